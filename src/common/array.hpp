@@ -1,0 +1,77 @@
+#pragma once
+// One-based arrays sized at run time, so formulas read with the same indices
+// as the storage they describe. Bounds are checked when KX_BOUNDS is defined.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+using i64 = std::int64_t;
+
+[[noreturn]] void bounds_failure(const char* what, i64 index, i64 size);
+
+template <class T>
+class Arr {
+public:
+    Arr() = default;
+    explicit Arr(i64 n, const T& init = T{}) : v_(static_cast<std::size_t>(n), init) {}
+    void resize(i64 n, const T& init = T{}) { v_.assign(static_cast<std::size_t>(n), init); }
+    void grow(i64 n, const T& init = T{}) {
+        if (n > size()) v_.resize(static_cast<std::size_t>(n), init);
+    }
+    void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
+    i64 size() const { return static_cast<i64>(v_.size()); }
+    bool empty() const { return v_.empty(); }
+    T& operator()(i64 i) { check(i); return v_[static_cast<std::size_t>(i - 1)]; }
+    const T& operator()(i64 i) const { check(i); return v_[static_cast<std::size_t>(i - 1)]; }
+    T* data() { return v_.data(); }
+    const T* data() const { return v_.data(); }
+    std::vector<T>& vec() { return v_; }
+    const std::vector<T>& vec() const { return v_; }
+    auto begin() { return v_.begin(); }
+    auto end() { return v_.end(); }
+    auto begin() const { return v_.begin(); }
+    auto end() const { return v_.end(); }
+
+private:
+    void check([[maybe_unused]] i64 i) const {
+#ifdef KX_BOUNDS
+        if (i < 1 || i > size()) bounds_failure("Arr", i, size());
+#endif
+    }
+    std::vector<T> v_;
+};
+
+// Column-major two-dimensional array with one-based indices: a(i, j).
+template <class T>
+class Arr2 {
+public:
+    Arr2() = default;
+    Arr2(i64 n1, i64 n2, const T& init = T{}) { resize(n1, n2, init); }
+    void resize(i64 n1, i64 n2, const T& init = T{}) {
+        n1_ = n1; n2_ = n2;
+        v_.assign(static_cast<std::size_t>(n1 * n2), init);
+    }
+    void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
+    i64 dim1() const { return n1_; }
+    i64 dim2() const { return n2_; }
+    T& operator()(i64 i, i64 j) { check(i, j); return v_[static_cast<std::size_t>((j - 1) * n1_ + (i - 1))]; }
+    const T& operator()(i64 i, i64 j) const { check(i, j); return v_[static_cast<std::size_t>((j - 1) * n1_ + (i - 1))]; }
+    T* data() { return v_.data(); }
+    const T* data() const { return v_.data(); }
+
+private:
+    void check([[maybe_unused]] i64 i, [[maybe_unused]] i64 j) const {
+#ifdef KX_BOUNDS
+        if (i < 1 || i > n1_) bounds_failure("Arr2 dim 1", i, n1_);
+        if (j < 1 || j > n2_) bounds_failure("Arr2 dim 2", j, n2_);
+#endif
+    }
+    i64 n1_ = 0, n2_ = 0;
+    std::vector<T> v_;
+};
+
+}  // namespace kx

@@ -1,0 +1,34 @@
+#pragma once
+// Loops over grid blocks spread over threads. A loop forks only when it has at
+// least `fork_min` iterations; below that it runs on the calling thread.
+#include <cstdint>
+#include <omp.h>
+
+namespace kx {
+
+enum class Schedule { static_, guided1 };
+
+template <class F>
+void parallel_for(std::int64_t first, std::int64_t last, std::int64_t fork_min, Schedule s, F&& f) {
+    const std::int64_t n = last - first + 1;
+    if (n <= 0) return;
+    const bool fork = n >= fork_min;
+    if (s == Schedule::static_) {
+#pragma omp parallel for schedule(static) if (fork)
+        for (std::int64_t i = first; i <= last; ++i) f(i);
+    } else {
+#pragma omp parallel for schedule(guided, 1) if (fork)
+        for (std::int64_t i = first; i <= last; ++i) f(i);
+    }
+}
+
+// The one unnamed critical section shared by warnings and dumps from parallel loops.
+template <class F>
+void critical(F&& f) {
+#pragma omp critical
+    { f(); }
+}
+
+inline double wall_time() { return omp_get_wtime(); }
+
+}  // namespace kx

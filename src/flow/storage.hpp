@@ -1,0 +1,10 @@
+#pragma once
+// Storage blocks owned by the flow subsystem.
+#include "common/array.hpp"
+
+namespace kx::flow {
+
+struct Storage {
+};
+
+}  // namespace kx::flow

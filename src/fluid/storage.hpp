@@ -1,0 +1,10 @@
+#pragma once
+// Storage blocks owned by the fluid-property subsystem.
+#include "fluid/props_storage.hpp"
+#include "fluid/eos_storage.hpp"
+
+namespace kx::fluid {
+
+struct Storage : PropsStorage, EosStorage {};
+
+}  // namespace kx::fluid
