@@ -52,7 +52,7 @@ std::string I(i64 v, int w) { return right(std::to_string(v), w); }
 std::string F(double v, int w, int d) {
     if (!std::isfinite(v)) return right(std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity"), w);
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(v));
+    std::snprintf(buf, sizeof buf, "%#.*f", d, std::fabs(v));
     std::string s = buf;
     const bool neg = std::signbit(v);
     if (neg) s = "-" + s;

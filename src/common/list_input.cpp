@@ -11,7 +11,7 @@ ListItems split_list(std::string_view r) {
     ListItems out;
     std::size_t i = 0;
     const std::size_t n = r.size();
-    bool need_value = false;  // a comma was seen with no value before it
+    bool need_value = true;   // at a comma (or the record start) no value has been seen yet
     auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (i < n) {
         while (i < n && is_blank(r[i])) ++i;
@@ -22,7 +22,7 @@ ListItems split_list(std::string_view r) {
             break;
         }
         if (c == ',') {
-            if (need_value) {  // ",," : a null value
+            if (need_value) {  // ",," or a leading comma: a null value
                 out.items.emplace_back();
                 out.nulls.push_back(true);
             }
@@ -79,7 +79,10 @@ ListItems split_list(std::string_view r) {
         need_value = false;
         // a value followed by a comma: consume that comma as the separator
         while (i < n && is_blank(r[i])) ++i;
-        if (i < n && r[i] == ',') ++i;
+        if (i < n && r[i] == ',') {
+            ++i;
+            need_value = true;
+        }
     }
     return out;
 }
