@@ -1,7 +1,7 @@
 #pragma once
 // Storage blocks of the time loop and the flow assembly that other
-// subsystems read and write: step state, Newton increments, residuals and
-// the Jacobian triplets.
+// subsystems read and write: step state, Newton increments, residuals,
+// the Jacobian triplets and the per-connection results of the assembly.
 #include "common/array.hpp"
 
 namespace kx::flow {
@@ -23,9 +23,27 @@ struct Storage {
     Arr<double> l3;    // values (+1 spare)
     Arr<double> l4;    // solution vector
     Arr<double> pcfactor;  // capillary-pressure scaling factor per element
-    Arr<double> c11;       // per-connection work array
+    Arr<double> c11;       // diffusive flow of water per connection
     i64 ammisc2 = 0;       // solver number of the transport systems
     i64 transpor1 = 0;     // grid blocks handled by the chemistry
+
+    // results of the latest assembly
+    Arr<double> c8;        // heat flow per connection
+    Arr<double> compo;     // phase mass flows, (i-1) NPH + p
+    Arr<double> solute1;   // Darcy velocities, (i-1) NPH + p
+    Arr<double> porvel;    // pore velocities, (i-1) NPH + p
+    Arr<double> fmoldif;   // diffusive flows (k, p, i)
+    Arr<double> afactor, afactord;  // liquid area factors per connection
+    Arr<double> afactorr;           // area factor per element
+    Arr<double> reynolds, friction; // wellbore connections
+    i64 upstream_switch = 0;        // MOP(11) mod 2, fixed at the first assembly
+    i64 multi_calls = 0;
+
+    // sinks and sources
+    Arr<double> g16;       // rate applied in the latest assembly
+    Arr<double> g17;       // starting well flow of wellbore-table sources
+    Arr2<double> g26;      // fractional flows of the produced fluid (phase, source)
+    i64 qu_calls = 0;
 };
 
 }  // namespace kx::flow

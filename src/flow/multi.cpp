@@ -1,0 +1,723 @@
+#include "flow/multi.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "common/fixed_format.hpp"
+#include "flow/flow_needs.hpp"
+#include "fluid/eos.hpp"
+
+namespace kx::flow {
+
+namespace {
+
+using fmt::E;
+using fmt::ES;
+using fmt::I;
+
+void lst(Run& r, const std::string& s) { r.out().write(s); }
+
+// Lines of values, `per` to a line, each as a blank and the given edit.
+void value_lines(Run& r, std::string head, const double* v, i64 n, bool es) {
+    std::string l = std::move(head);
+    for (i64 k = 0; k < n; ++k) {
+        l += " " + (es ? ES(v[k], 12, 5) : E(v[k], 12, 6));
+        if ((k + 1) % 8 == 0 && k + 1 < n) {
+            lst(r, l);
+            l.clear();
+        }
+    }
+    lst(r, l);
+}
+
+// Sizes the assembly arrays to the problem once the counts are known.
+void size_arrays(Run& r) {
+    auto& f = r.flw;
+    const auto& nn = r.drv.nn;
+    const i64 nela = r.drv.bc, neq = nn.neq, ncon = nn.ncon, nph = nn.nph;
+    const i64 nz_cap = nela * neq * neq + 2 * neq * neq * ncon + 1;
+    if (f.l3.size() < nz_cap) {
+        f.l1.resize(nz_cap, 0);
+        f.l2.resize(nz_cap, 0);
+        f.l3.resize(nz_cap, 0.0);
+    }
+    if (f.p4.size() < nela * neq + 1) f.p4.resize(nela * neq + 1, 0.0);
+    if (f.p5.size() < nela * neq) f.p5.resize(nela * neq, 0.0);
+    if (f.c8.size() < ncon) {
+        f.c8.resize(ncon, 0.0);
+        f.c11.resize(ncon, 0.0);
+        f.compo.resize(ncon * nph, 0.0);
+        f.solute1.resize(ncon * nph, 0.0);
+        f.porvel.resize(ncon * nph, 0.0);
+        f.fmoldif.resize(nn.nk * nph * ncon, 0.0);
+        f.afactor.resize(ncon, 1.0);
+        f.afactord.resize(ncon, 1.0);
+        f.reynolds.resize(ncon, 0.0);
+        f.friction.resize(ncon, 0.0);
+    }
+    if (f.afactorr.size() < nn.nel) f.afactorr.resize(nn.nel, 1.0);
+    const i64 nogn = nn.nogn;
+    if (f.g16.size() < nogn) {
+        f.g16.resize(nogn, 0.0);
+        f.g17.resize(nogn, 0.0);
+        f.g26.resize(4, nogn, 0.0);
+    }
+}
+
+// The view of one element state that the flow terms read.
+struct State {
+    const double* w;   // word 1 of the state in secpar is w[1]
+    double P;          // pressure of the state
+    double ph(i64 p, i64 word, i64 pw) const { return w[(p - 1) * pw + word]; }
+};
+
+struct Conn {
+    i64 i, n1, n2, mat1, mat2, isot;
+    double del1, del2, d, w1, w2, area, gb, dpx0;
+    double phi1, phi2;
+    // Distance-weighted harmonic mean, 0 when the denominator is 0.
+    double H(double a1, double a2) const {
+        const double den = w1 * a1 + w2 * a2;
+        return den == 0.0 ? 0.0 : a1 * a2 / den;
+    }
+};
+
+struct Ctx {
+    Run& r;
+    i64 nk, nk1, neq, nph, nb, pw, nsec, nstates;
+    i64 mop3;
+    double wup;
+    Ctx(Run& run) : r(run) {
+        const auto& nn = r.drv.nn;
+        nk = nn.nk;
+        nk1 = nn.nk1;
+        neq = nn.neq;
+        nph = nn.nph;
+        nb = nn.nb;
+        pw = nn.phase_words;
+        nsec = nn.nsec;
+        nstates = neq + 1;
+        mop3 = r.drv.svz.mop[3];
+        wup = r.drv.dg.wup;
+    }
+    const double* state_ptr(i64 n, i64 m) { return r.fl.secpar.data() + ((n - 1) * nstates + (m - 1)) * nsec - 1; }
+    double pressure(i64 n, i64 m) {
+        const i64 o = (n - 1) * nk1 + 1;
+        double p = r.drv.p1(o) + r.flw.p2(o);
+        if (m == 2) p += r.fl.p3(o);
+        return p;
+    }
+    i64 off(i64 n, i64 m) const { return ((n - 1) * nstates + (m - 1)) * nsec; }
+};
+
+double el_conductivity(Ctx& c, i64 n, i64 mat, double phi, double sl) {
+    Run& r = c.r;
+    const auto s = static_cast<std::size_t>(mat);
+    const double f = r.drv.svz.mop[10] == 0 ? std::sqrt(std::max(sl, 0.0)) : sl;
+    const bool elem_law = (r.drv.thermflag_cond[s] >= 1 && r.drv.svz.mop[14] >= 2) || r.drv.mop_react.mopr[9] >= 2;
+    if (elem_law && r.drv.thermcon_elem.size() >= n) {
+        const double kel = r.drv.thermcon_elem(n);
+        const double kd = r.drv.soli.cdry[s] * phi + (1.0 - phi) * kel;
+        return kd + f * (kel - kd);
+    }
+    return r.drv.soli.cdry[s] + f * (r.drv.solid.cwet[s] - r.drv.soli.cdry[s]);
+}
+
+void apply_kthermfac(Ctx& c, i64 n, double& K) {
+    Run& r = c.r;
+    const double t = r.drv.cyc.sumtim + r.drv.dtdm.deltex;
+    i64 o = 0;
+    for (i64 j = 1; j <= r.drv.nn.nogn; ++j) {
+        if (r.drv.kthtable.size() < j) break;
+        if (r.drv.kthtable(j) > 0 && r.drv.g4(j) == r.drv.e1(n)) {
+            kthermfac(r, j, o, t, K);
+            o += r.drv.kthtable(j);
+        }
+    }
+}
+
+// Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
+void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
+                const State& u2, double* F) {
+    Run& r = c.r;
+    auto& fs = r.flw;
+    const i64 nk1 = c.nk1, pw = c.pw, nb = c.nb;
+    for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
+    const double P1 = s1.P, P2 = s2.P;
+    const double dpx = (P2 - P1) / cn.d;
+    const double T1 = s1.w[c.nsec - 1], T2 = s2.w[c.nsec - 1];
+    const double c12 = r.drv.c12.size() >= cn.i ? r.drv.c12(cn.i) : 0.0;
+    double coni = 0.0, dtx = 0.0;
+    if (c12 >= 0.0) {
+        double K1 = el_conductivity(c, cn.n1, cn.mat1, cn.phi1, 1.0 - s1.ph(1, 1, pw));
+        double K2 = el_conductivity(c, cn.n2, cn.mat2, cn.phi2, 1.0 - s2.ph(1, 1, pw));
+        fluid::thcond(r, c.off(cn.n1, m1), c.off(cn.n2, m2), cn.mat1, cn.mat2, c.nk, c.nph, P1, P2, K1, K2);
+        apply_kthermfac(c, cn.n1, K1);
+        apply_kthermfac(c, cn.n2, K2);
+        coni = cn.H(K1, K2);
+        if (cn.del2 == 0.0) coni = K1;
+        else if (cn.del1 == 0.0) coni = K2;
+        dtx = (T2 - T1) / cn.d;
+        F[nk1] = cn.area * coni * dtx;
+    }
+    if (c12 != 0.0) {
+        const double a = T2 + 273.15, b = T1 + 273.15;
+        F[nk1] += cn.area * 5.6687e-8 * std::fabs(c12) * (a * a * a * a - b * b * b * b);
+    }
+    if (c.mop3 >= 6 && (m == 1 || c.mop3 >= 8)) {
+        lst(r, "");
+        lst(r, "   *** FLUX NO." + I(m, 3) + "  SECONDARY INDICES (" + I(c.off(cn.n1, m1), 5) + I(c.off(cn.n2, m2), 5) +
+                   ")" + std::string(15, ' ') + "      P1 = " + E(P1, 12, 6) + "  P2 = " + E(P2, 12, 6) +
+                   "    DPX = " + E(dpx, 12, 6));
+        lst(r, std::string(21, ' ') + "       CONI = " + E(coni, 12, 6) + "    T1 = " + E(T1, 12, 6) + "    T2 = " +
+                   E(T2, 12, 6) + " DTX = " + E(dtx, 12, 6) + "   FNK1 = " + E(F[nk1], 12, 6));
+    }
+    const i64 isot = cn.isot;
+    const i64 mop11 = r.drv.svz.mop[11];
+    const i64 mop17 = r.drv.svz.mop[17];
+    const i64 mop24 = r.drv.svz.mop[24];
+    for (i64 p = 1; p <= c.nph; ++p) {
+        double k1, k2;
+        auto perm = [&](i64 n, i64 dirn) { return r.drv.perm(dirn, n, 1); };
+        if (isot >= 1 && isot <= 3) {
+            k1 = perm(cn.n1, isot);
+            k2 = perm(cn.n2, isot);
+        } else if (isot == 10) {
+            k1 = k2 = 0.0;
+        } else if (isot == 5 && mop17 > 0) {
+            k1 = r.drv.permwbore7(cn.n1);
+            k2 = r.drv.permwbore7(cn.n2);
+        } else {
+            k1 = perm(cn.n1, 3);
+            k2 = perm(cn.n2, 3);
+        }
+        if (r.drv.ran2 != 0) {
+            k1 *= r.drv.e7(cn.n1);
+            k2 *= r.drv.e7(cn.n2);
+        }
+        if (p == 1) {
+            k1 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat1)] / P1;
+            k2 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat2)] / P2;
+        }
+        k1 *= s1.ph(3, 3, pw);
+        k2 *= s2.ph(3, 3, pw);
+        const i64 sol = (cn.i - 1) * c.nph + p;
+        if (mop17 > 0 && isot == 5 && p == 2 && r.drv.cyc.iter <= 3 && std::fabs(fs.solute1(sol)) > 1.4e-5)
+            wellboresim(r, cn.i, cn.n1, cn.n2, cn.mat1, cn.mat2, cn.del1, cn.del2, cn.d, k1, k2, cn.gb,
+                        std::fabs(fs.solute1(sol)), dpx, m1, m2);
+        const double kh = cn.H(k1, k2);
+        if (m == 1) {
+            fs.porvel(sol) = 0.0;
+            fs.solute1(sol) = 0.0;
+        }
+        double S1 = s1.ph(p, 1, pw), S2 = s2.ph(p, 1, pw);
+        double kr1 = s1.ph(p, 2, pw), kr2 = s2.ph(p, 2, pw);
+        const double mu1 = s1.ph(p, 3, pw), mu2 = s2.ph(p, 3, pw);
+        const double r1 = s1.ph(p, 4, pw), r2 = s2.ph(p, 4, pw);
+        const double h1 = s1.ph(p, 5, pw), h2 = s2.ph(p, 5, pw);
+        const double pc1 = s1.ph(p, 6, pw), pc2 = s2.ph(p, 6, pw);
+        double fnpm = 0.0, w1 = 0.5, w2 = 0.5;
+        bool flows = !(kr1 == 0.0 && kr2 == 0.0) && k1 != 0.0 && k2 != 0.0;
+        double wden = 0.5, rhox = 0.0, dr = 0.0, dr0 = 0.0, dmobi = 0.0, hnpm = 0.0, kint = 0.0;
+        if (flows) {
+            if (r1 == 0.0) wden = 0.0;
+            else if (r2 == 0.0) wden = 1.0;
+            rhox = wden * r1 + (1.0 - wden) * r2;
+            dr = dpx - cn.gb * rhox + (pc2 - pc1) / cn.d;
+            const double rho0 = wden * u1.ph(p, 4, pw) + (1.0 - wden) * u2.ph(p, 4, pw);
+            dr0 = cn.dpx0 - cn.gb * rho0 + (u2.ph(p, 6, pw) - u1.ph(p, 6, pw)) / cn.d;
+            if ((dr0 > 0.0 && S2 == 0.0) || (dr0 < 0.0 && S1 == 0.0)) flows = false;
+        }
+        if (!flows) {
+            fnpm = 0.0;
+            fs.afactor(cn.i) = 1.0;
+            fs.afactord(cn.i) = 1.0;
+        } else {
+            if (fs.upstream_switch == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
+            else w1 = wden;
+            if (r1 == 0.0) w1 = 0.0;
+            if (r2 == 0.0) w1 = 1.0;
+            w2 = 1.0 - w1;
+            fs.afactorr(cn.n1) = 1.0;
+            double A = 1.0;
+            if (p == r.fl.parnp[1]) {
+                fs.afactord(cn.i) = 1.0;
+                fs.afactorr(cn.n2) = 1.0;
+                if (isot < 0) {
+                    const auto& rp = r.drv.rpcap;
+                    const i64 mop8 = r.drv.svz.mop[8];
+                    const bool up2 = dr0 > 0.0;
+                    const i64 matu = up2 ? cn.mat2 : cn.mat1;
+                    auto smat = static_cast<std::size_t>(matu);
+                    auto eligible = [&](i64 mt) {
+                        const i64 t = rp.pcap_type[static_cast<std::size_t>(mt)];
+                        return t == 7 || t == 10 || t == 11;
+                    };
+                    auto sr = [&](i64 mt) {
+                        const auto ms = static_cast<std::size_t>(mt);
+                        return rp.pcap_type[ms] == 11 ? std::fabs(rp.rp[1][ms]) : rp.pcap_params[2][ms];
+                    };
+                    auto gam = [&](i64 mt) { return rp.pcap_params[6][static_cast<std::size_t>(mt)]; };
+                    auto sef = [&](double s, i64 mt) {
+                        const double se = (s - sr(mt)) / (1.0 - sr(mt));
+                        return se <= 0.0 ? 0.0 : std::pow(se, 1.0 + gam(mt));
+                    };
+                    if (mop8 == 1 || isot == -7 || isot == -8 || isot == -9) {
+                        A = rp.rp[6][smat];
+                        if (A == 0.0) A = 1.0;
+                    } else if (isot >= -12 && isot <= -10) {
+                        if (dr0 >= 0.0 && cn.del1 >= cn.del2 && eligible(cn.mat2)) A = sef(S2, cn.mat2);
+                        else if (dr0 <= 0.0 && cn.del2 >= cn.del1 && eligible(cn.mat1)) A = sef(S1, cn.mat1);
+                        const double smin = constraints_smin(r);
+                        auto rel = [&](double s, i64 mt) {
+                            const double b = (s - smin) / (1.0 - smin);
+                            return b <= 0.0 ? 0.0 : std::pow(b, 1.0 + gam(mt));
+                        };
+                        if (cn.del1 >= cn.del2 && eligible(cn.mat2)) {
+                            fs.afactord(cn.i) = sef(S2, cn.mat2);
+                            fs.afactorr(cn.n2) = rel(S2, cn.mat2);
+                        } else if (cn.del2 >= cn.del1 && eligible(cn.mat1)) {
+                            fs.afactord(cn.i) = sef(S1, cn.mat1);
+                            fs.afactorr(cn.n1) = rel(S1, cn.mat1);
+                        }
+                    } else if (isot >= -15 && isot <= -13) {
+                        A = 1.0;
+                        if (k1 > k2) {
+                            k1 = k2 * kr2 / (1e-100 + kr1);
+                            if (cn.del1 == 0.0 && kr1 == 0.0) kr1 = kr2;
+                        } else {
+                            k2 = k1 * kr1 / (1e-100 + kr2);
+                            if (cn.del2 == 0.0 && kr2 == 0.0) kr2 = kr1;
+                        }
+                    } else {
+                        if (isot >= -3) A = up2 ? S2 : S1;
+                        else if (isot >= -6) A = up2 ? kr2 : kr1;
+                        else A = 1.0;
+                        if (mop8 == 2) A *= rp.rp[7][smat];
+                    }
+                }
+                fs.afactor(cn.i) = A;
+            } else {
+                fs.afactor(cn.i) = 1.0;
+                fs.afactord(cn.i) = 1.0;
+                fs.afactorr(cn.n2) = 1.0;
+            }
+            if (mop11 <= 1) {
+                kint = dr0 > 0.0 ? k2 : k1;
+                if (cn.del1 == 0.0) kint = k2;
+                if (cn.del2 == 0.0) kint = k1;
+                dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
+            } else if (mop11 != 4) {
+                kint = kh;
+                if (cn.del1 == 0.0) kint = k2;
+                if (cn.del2 == 0.0) kint = k1;
+                dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
+            } else {
+                kint = kh;
+                dmobi = cn.H(k1 * kr1 / mu1, k2 * kr2 / mu2);
+            }
+            if (m == 1) {
+                fs.solute1(sol) = dmobi * dr;
+                const double den = w1 * S1 * cn.phi1 + w2 * S2 * cn.phi2;
+                if (den != 0.0) fs.porvel(sol) = dmobi * dr / den;
+            }
+            if (r.drv.svz.mop[18] == 0 || S1 == 0.0 || S2 == 0.0) rhox = w1 * r1 + w2 * r2;
+            fnpm = cn.area * dr * A * dmobi * rhox;
+            hnpm = w1 * h1 + w2 * h2;
+        }
+        // components, with diffusion
+        for (i64 k = 1; k <= c.nk; ++k) {
+            const double x1 = s1.ph(p, nb + k, pw), x2 = s2.ph(p, nb + k, pw);
+            F[k] += (w1 * x1 + w2 * x2) * fnpm;
+        }
+        if (nb == 8 && c.nk > 1) {
+            const double be = r.drv.bind.be;
+            auto condp = [&](const State& s, double phi, i64 ph, double dcoef) {
+                if (dcoef >= 0.0) return dcoef * s.ph(ph, 7, pw) * s.ph(ph, 8, pw);
+                return -dcoef * phi * s.ph(ph, 1, pw) * s.ph(ph, 4, pw);
+            };
+            auto vapour_heat = [&](double q) {
+                if (q > 0.0 && s2.ph(1, 1, pw) != 0.0) F[nk1] += q * s2.w[c.nsec];
+                else if (q < 0.0 && s1.ph(1, 1, pw) != 0.0) F[nk1] += q * s1.w[c.nsec];
+            };
+            if (mop24 == 0 && p == 2) {
+                for (i64 k = 1; k <= c.nk; ++k) {
+                    const double dl = r.drv.dipa_at(2, k), dg = r.drv.dipa_at(1, k);
+                    if (dl == 0.0 && dg == 0.0) continue;
+                    const double dxl = s2.ph(2, nb + k, pw) - s1.ph(2, nb + k, pw);
+                    const double dxr = dxl == 0.0 ? 0.0 : (s2.ph(1, nb + k, pw) - s1.ph(1, nb + k, pw)) / dxl;
+                    const double dl1 = condp(s1, cn.phi1, 2, dl), dl2 = condp(s2, cn.phi2, 2, dl);
+                    double dg1, dg2;
+                    if (k == 1 && be != 0.0 && dg >= 0.0) {
+                        dg1 = s1.ph(1, 4, pw) * s1.ph(1, 8, pw) * be * dg;
+                        dg2 = s2.ph(1, 4, pw) * s2.ph(1, 8, pw) * be * dg;
+                    } else {
+                        dg1 = condp(s1, cn.phi1, 1, dg);
+                        dg2 = condp(s2, cn.phi2, 1, dg);
+                    }
+                    const double dico1 = dxr * dg1 + dl1, dico2 = dxr * dg2 + dl2;
+                    const double dico = cn.H(dico1, dico2);
+                    const double q = cn.area * (dxl / cn.d) * dico;
+                    F[k] += q;
+                    if (m == 1) {
+                        fs.fmoldif(k + c.nk * (2 - 1) + c.nk * c.nph * (cn.i - 1)) = q;
+                        if (k == 1) fs.c11(cn.i) = q;
+                    }
+                    if (k == 1 && be != 0.0) vapour_heat(q);
+                    if (c.mop3 >= 7 && m == 1) {
+                        lst(r, "");
+                        lst(r, " k=" + I(k, 1) + "  dico1l     dico2l       dico1g       dico2g        hgl         dico1"
+                                                  "        dico2         dico         dxr");
+                        const double v[9] = {dl1, dl2, dg1, dg2, dxr, dico1, dico2, dico, dxl / cn.d};
+                        std::string l;
+                        for (double x : v) l += " " + E(x, 12, 6);
+                        lst(r, l);
+                    }
+                }
+            } else if (mop24 == 1) {
+                for (i64 k = 1; k <= c.nk; ++k) {
+                    const double dk = r.drv.dipa_at(p, k);
+                    if (dk == 0.0) continue;
+                    double d1, d2;
+                    if (k == 1 && p == 1 && be != 0.0 && dk >= 0.0) {
+                        d1 = dk * s1.ph(p, 8, pw) * s1.ph(p, 4, pw) * be;
+                        d2 = dk * s2.ph(p, 8, pw) * s2.ph(p, 4, pw) * be;
+                    } else {
+                        d1 = condp(s1, cn.phi1, p, dk);
+                        d2 = condp(s2, cn.phi2, p, dk);
+                    }
+                    const double grad = (s2.ph(p, nb + k, pw) - s1.ph(p, nb + k, pw)) / cn.d;
+                    const double hd = cn.H(d1, d2);
+                    const double q = cn.area * grad * hd;
+                    F[k] += q;
+                    if (m == 1) {
+                        fs.fmoldif(k + c.nk * (p - 1) + c.nk * c.nph * (cn.i - 1)) = q;
+                        if (k == 1) fs.c11(cn.i) = q;
+                    }
+                    if (k == 1 && p == 1 && be != 0.0) vapour_heat(q);
+                    if (c.mop3 >= 7 && m == 1)
+                        lst(r, "");
+                    if (c.mop3 >= 7 && m == 1)
+                        lst(r, " phase #" + I(p, 2) + "   component #" + I(k, 2) + "   dico1=" + E(d1, 12, 6) +
+                                   "   dico2=" + E(d2, 12, 6) + "   dico=" + E(hd, 12, 6) + "   dxr=" + E(grad, 12, 6));
+                }
+            }
+        }
+        F[nk1] += fnpm * hnpm;
+        if (m == 1) fs.compo(sol) = fnpm;
+        if (c.mop3 >= 7 && (c.mop3 >= 9 || m == 1)) {
+            const std::string b9(9, ' ');
+            lst(r, b9 + "NP =" + I(p, 2) + "     SECONDARY INDICEsasS (" + I(c.off(cn.n1, m1) + (p - 1) * pw, 5) +
+                       I(c.off(cn.n2, m2) + (p - 1) * pw, 5) + ")" + std::string(15, ' ') + "    PER1 = " + E(k1, 12, 6) +
+                       " PER2= " + E(k2, 12, 6) + "   PERI = " + E(kint, 12, 6));
+            lst(r, "       S1   = " + E(S1, 12, 6) + "  REL1 = " + E(kr1, 12, 6) + "  VIS1 = " + E(mu1, 12, 6) +
+                       "  RHO1 = " + E(r1, 12, 6) + "  H1 = " + E(h1, 12, 6) + "  PCAP1 = " + E(pc1, 12, 6));
+            lst(r, "       S2   = " + E(S2, 12, 6) + "  REL2 = " + E(kr2, 12, 6) + "  VIS2 = " + E(mu2, 12, 6) +
+                       "  RHO2 = " + E(r2, 12, 6) + "  H2 = " + E(h2, 12, 6) + "  PCAP2 = " + E(pc2, 12, 6));
+            lst(r, "       DMOBI= " + E(dmobi, 12, 6) + "  RHOX = " + E(rhox, 12, 6) + "    DR = " + E(dr, 12, 6) +
+                       "  FNPM = " + E(fnpm, 12, 6) + " HNPM= " + E(hnpm, 12, 6));
+            value_lines(r, "     * FLOW TERMS", F + 1, nk1, false);
+        }
+    }
+}
+
+}  // namespace
+
+void multi(Run& r) {
+    auto& fs = r.flw;
+    const auto& nn = r.drv.nn;
+    Ctx c(r);
+    const i64 nela = r.drv.bc, neq = nn.neq, nk = nn.nk, nk1 = nn.nk1, nph = nn.nph, nel = nn.nel;
+    const i64 neq2 = neq * neq;
+    const i64 mop3 = c.mop3;
+    if (++fs.multi_calls == 1) {
+        r.vers.call("MULTI", "MULTI      1.0      21 December  2026",
+                    "ASSEMBLE ALL ACCUMULATION AND FLOW TERMS FOR MASS AND ENERGY BALANCES");
+        size_arrays(r);
+        for (i64 n = 1; n <= nel; ++n) fs.afactorr(n) = 1.0;
+        fs.upstream_switch = r.drv.svz.mop[11] % 2;
+        r.drv.contst.nerm = 1;
+    }
+    size_arrays(r);
+    i64 nz = 0;
+    if (mop3 >= 2) {
+        lst(r, "");
+        lst(r, " $$$$$$$$$$ SUBROUTINE MULTI $$$$$$$$$$   ---   [KCYC,ITER] = [" + I(r.drv.cyc.kcyc, 7) + "," +
+                   I(r.drv.cyc.iter, 3) + "]");
+        lst(r, "");
+    }
+    if (mop3 >= 3) {
+        lst(r, " ===== ACCUMULATION TERMS =====   MASS BALANCES FIRST, ENERGY BALANCE LAST");
+        lst(r, "");
+    }
+    auto& l1 = fs.l1;
+    auto& l2 = fs.l2;
+    auto& l3 = fs.l3;
+    auto& p4 = fs.p4;
+    double M[5][6];   // M[k][m], k = 1..NK1, m = 1..NEQ+1
+    for (i64 n = 1; n <= nela; ++n) {
+        const i64 row0 = (n - 1) * neq;
+        for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = 0.0;
+        const double phi = r.drv.e4(n);
+        const i64 mat = r.drv.e2(n);
+        const auto ms = static_cast<std::size_t>(mat);
+        const double pold = r.drv.e5(n), told = r.drv.e6(n);
+        const double cr = r.drv.coefcprk_elem.size() >= n ? r.drv.coefcprk_elem(n) : r.drv.solid.spht[ms];
+        const double hr = (1.0 - phi) * cr * r.drv.solid.drok[ms];
+        const double compr = r.drv.soli.compr[ms], expan = r.drv.soli.expan[ms];
+        double phim = 0.0;
+        for (i64 m = 1; m <= neq + 1; ++m) {
+            for (i64 k = 1; k <= nk1; ++k) M[k][m] = 0.0;
+            const double P = c.pressure(n, m);
+            const double* w = c.state_ptr(n, m);
+            const double T = w[c.nsec - 1];
+            phim = phi + phi * (compr * (P - pold) + expan * (T - told));
+            for (i64 p = 1; p <= nph; ++p) {
+                const double S = w[(p - 1) * c.pw + 1];
+                if (S == 0.0) continue;
+                const double rho = w[(p - 1) * c.pw + 4], h = w[(p - 1) * c.pw + 5];
+                const double a = phim * S * rho;
+                for (i64 k = 1; k <= nk; ++k) M[k][m] += a * w[(p - 1) * c.pw + c.nb + k];
+                M[nk1][m] += a * h - S * phim * P;
+            }
+            M[nk1][m] += hr * T;
+        }
+        if (mop3 >= 3) {
+            double v[5];
+            for (i64 k = 1; k <= neq; ++k) v[k - 1] = M[k][1];
+            value_lines(r, "       AT ELEMENT *" + fmt::A(r.drv.e1(n), 5) + "*   ", v, neq, true);
+        }
+        for (i64 k = 1; k <= neq; ++k) {
+            for (i64 j = 1; j <= neq; ++j) {
+                ++nz;
+                l1(nz) = row0 + k;
+                l2(nz) = row0 + j;
+                const double del = r.fl.p3((n - 1) * nk1 + j);
+                double v = -(M[k][1 + j] - M[k][1]) / del;
+                if (phim == 0.0 && j == k && k != nk1) v = 1.0;
+                l3(nz) = v;
+            }
+        }
+        for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = M[k][1] - fs.p5(row0 + k);
+    }
+    r.drv.ammis.nz = nz;
+    if (nn.nogn > 0) qu(r);
+
+    auto& cp = r.cpl;
+    const i64 ident = r.drv.eos_indicator;
+    cp.co2m_flumu = (ident == 2 || ident == 12 || ident == 13 || ident == 14) ? 1 : 0;
+    const bool h2o_module = ident == 1 || ident == 3 || ident == 4 || ident == 5 || ident == 7 || ident == 8 || ident == 11;
+    const auto& mopr = r.drv.mop_react.mopr;
+    if (mopr[1] == 0) {
+        if (cp.co2m_flumu == 1 && cp.ico2[1] > 0) qloss_rco2(r);
+        if (h2o_module) {
+            cp.ico2[2] = 1;
+            if (cp.ico2[1] > 0) qloss_rh2o(r);
+        } else {
+            cp.ico2[2] = 0;
+        }
+    } else {
+        cp.ico2[2] = h2o_module ? 1 : 0;
+    }
+    if (mopr[25] == 1) qloss_rh2o(r);
+    if (mopr[1] == 0) {
+        if (ident == 5 && cp.ico2[1] > 0) qloss_rco2(r);
+        if (mopr[12] > 0) qreaction(r);
+    }
+    if (fs.konit.fail == 3) return;
+    if (r.drv.svz.mop[15] > 0) qloss(r);
+
+    if (r.drv.ran2 != 0) {
+        if (r.drv.cyc.iter == 1) fluid::eos(r);
+        const i64 nlast = fs.multi_calls == 1 ? nel : nela;
+        for (i64 n = 1; n <= nlast; ++n) {
+            const double e7 = r.drv.e7(n);
+            if (e7 == 0.0) continue;
+            const double f = 1.0 / std::sqrt(e7);
+            for (i64 m = 1; m <= neq + 1; ++m)
+                for (i64 p = 1; p <= nph; ++p) r.fl.phase(n, m, p, 6, c.pw) *= f;
+        }
+    } else if (mopr[6] > 0 && r.drv.cyc.iter == 1) {
+        fluid::eos(r);
+    }
+
+    const double fordex = r.drv.dtdm.fordex;
+    double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
+    for (i64 i = 1; i <= nn.ncon; ++i) {
+        const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
+        if (n1 == 0 || n2 == 0 || (n1 > nela && n2 > nela)) continue;
+        Conn cn;
+        cn.i = i;
+        cn.n1 = n1;
+        cn.n2 = n2;
+        cn.mat1 = r.drv.e2(n1);
+        cn.mat2 = r.drv.e2(n2);
+        cn.isot = r.drv.c7(i);
+        cn.del1 = r.drv.c3(i);
+        cn.del2 = r.drv.c4(i);
+        cn.d = cn.del1 + cn.del2;
+        cn.w1 = cn.del2 / cn.d;
+        cn.w2 = cn.del1 / cn.d;
+        cn.area = r.drv.c5(i);
+        cn.gb = r.drv.cyc.gf * r.drv.c6(i);
+        cn.phi1 = r.drv.e4(n1);
+        cn.phi2 = r.drv.e4(n2);
+        const bool a1 = n1 <= nela, a2 = n2 <= nela;
+        const double fac1 = a1 ? fordex / r.drv.e3(n1) : 0.0;
+        const double fac2 = a2 ? fordex / r.drv.e3(n2) : 0.0;
+        if (mop3 >= 4) {
+            lst(r, "");
+            lst(r, " ***** CONNECTION #" + I(i, 5) + "   ELEMENTS (" + fmt::A(r.drv.e1(n1), 5) + "," +
+                       fmt::A(r.drv.e1(n2), 5) + ")  ***  (DELT/V1) = " + ES(fac1, 12, 5) + "   (DELT/V2) = " +
+                       ES(fac2, 12, 5));
+        }
+        const State u1{c.state_ptr(n1, 1), c.pressure(n1, 1)};
+        const State u2{c.state_ptr(n2, 1), c.pressure(n2, 1)};
+        cn.dpx0 = (u2.P - u1.P) / cn.d;
+        double Fm[5];
+        for (i64 m = 1; m <= 2 * neq + 1; ++m) {
+            const i64 m1 = m <= neq + 1 ? m : 1;
+            const i64 m2 = m <= neq + 1 ? 1 : m - neq;
+            const State s1{c.state_ptr(n1, m1), c.pressure(n1, m1)};
+            const State s2{c.state_ptr(n2, m2), c.pressure(n2, m2)};
+            flow_terms(c, cn, m, m1, m2, s1, s2, u1, u2, Fm);
+            for (i64 k = 1; k <= nk1; ++k) F[k][m] = Fm[k];
+        }
+        fs.c8(i) = F[nk1][1];
+        for (i64 k = 1; k <= neq; ++k) {
+            const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
+            if (a1) p4(r1) -= fac1 * F[k][1];
+            if (a2) p4(r2) += fac2 * F[k][1];
+            for (i64 j = 1; j <= neq; ++j) {
+                const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
+                const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
+                if (a1 && a2) {
+                    ++nz;
+                    l1(nz) = r1;
+                    l2(nz) = (n2 - 1) * neq + j;
+                    l3(nz) = fac1 * df2 / d2;
+                    ++nz;
+                    l1(nz) = r2;
+                    l2(nz) = (n1 - 1) * neq + j;
+                    l3(nz) = -fac2 * df1 / d1;
+                }
+                if (a1) l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
+                if (a2) l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
+            }
+        }
+    }
+    r.drv.ammis.nz = nz;
+
+    r.drv.contst.rerm = 0.0;
+    if (mop3 >= 2) {
+        lst(r, "");
+        lst(r, " ===== RESIDUALS =====   MASS BALANCES FIRST, ENERGY BALANCE LAST");
+        lst(r, "");
+    }
+    const double re2 = r.drv.contst.re2;
+    for (i64 n = 1; n <= nela; ++n) {
+        const i64 row0 = (n - 1) * neq;
+        if (mop3 >= 2) {
+            double v[5];
+            for (i64 k = 1; k <= neq; ++k) v[k - 1] = p4(row0 + k);
+            value_lines(r, "       AT ELEMENT *" + fmt::A(r.drv.e1(n), 5) + "*   ", v, neq, false);
+        }
+        for (i64 k = 1; k <= neq; ++k) {
+            const double acc = fs.p5(row0 + k);
+            const double sr = std::fabs(acc) < re2 ? p4(row0 + k) / re2 : p4(row0 + k) / acc;
+            if (std::fabs(sr) > r.drv.contst.rerm) {
+                r.drv.contst.rerm = std::fabs(sr);
+                r.drv.contst.nerm = n;
+                r.drv.contst.kerm = k;
+            }
+        }
+    }
+}
+
+void kthermfac(Run& r, i64 j, i64 o, double t, double& K) {
+    const i64 n = r.drv.kthtable(j);
+    const auto& e = r.drv.efkth;
+    auto at = [&](i64 k) { return e[static_cast<std::size_t>(k)]; };
+    for (i64 i = 1; i <= n - 1; ++i) {
+        const double ti = at(o + i), ti1 = at(o + i + 1), fi = at(o + i + 10), fi1 = at(o + i + 11);
+        if ((ti <= t && t < ti1) || (t == ti1 && i == n - 1)) {
+            K *= fi + (t - ti) / (ti1 - ti) * (fi1 - fi);
+            return;
+        }
+    }
+}
+
+void wellboresim(Run& r, i64 i, i64 n1, i64 n2, i64 mat1, i64 mat2, double del1, double del2, double d,
+                 double& k1, double& k2, double gb, double u, double dpx, i64 m1, i64 m2) {
+    const i64 pw = r.drv.nn.phase_words;
+    const i64 lq = r.fl.parnp[1];
+    const double mu1 = r.fl.phase(n1, m1, lq, 3, pw), rho1 = r.fl.phase(n1, m1, lq, 4, pw);
+    const double mu2 = r.fl.phase(n2, m2, lq, 3, pw), rho2 = r.fl.phase(n2, m2, lq, 4, pw);
+    auto& kwb = r.drv.permwbore7;
+    const double k31 = r.drv.perm(3, n1, 1), k32 = r.drv.perm(3, n2, 1);
+    if (rho1 <= 100.0 || rho2 <= 100.0) {
+        k1 = std::min(0.5 * (kwb(n1) + k31), k31);
+        k2 = std::min(0.5 * (kwb(n2) + k32), k32);
+        return;
+    }
+    const double D1 = 2.0 * std::sqrt(8.0 * r.drv.solid.per[3][static_cast<std::size_t>(mat1)]);
+    const double D2 = 2.0 * std::sqrt(8.0 * r.drv.solid.per[3][static_cast<std::size_t>(mat2)]);
+    const double dm = 0.5 * (D1 + D2), eps = 0.001 * dm;
+    const double rhob = (rho1 * del1 + rho2 * del2) / d, mub = (mu1 * del1 + mu2 * del2) / d;
+    const double re = u * rhob * dm / mub;
+    r.flw.reynolds(i) = re;
+    const double ret = 3500.0 / (dm * eps);
+    auto fric = [&](double De) {
+        if (re <= 1.0) return 1.0;
+        if (re <= ret) {
+            const double l = std::log10(eps / (3.7 * De) + 5.74 / std::pow(re, 0.9));
+            return 0.25 / (l * l);
+        }
+        const double l = 1.14 - 2.0 * std::log10(eps / De);
+        return 1.0 / (l * l);
+    };
+    const double fr = (fric(D1) * del1 + fric(D2) * del2) / (del1 + del2);
+    r.flw.friction(i) = fr;
+    const double cc = 2.0 / (fr * std::sqrt(std::fabs((gb * rhob - dpx) / ((1.0 / rho2 - 1.0 / rho1) / d + fr / (2.0 * dm * rhob)))));
+    const double kp1 = D1 * mu1 * cc, kp2 = D2 * mu2 * cc;
+    const i64 mop17 = r.drv.svz.mop[17];
+    if (mop17 == 1) {
+        k1 = std::min(0.5 * (kwb(n1) + kp1), k31);
+        k2 = std::min(0.5 * (kwb(n2) + kp2), k32);
+    } else if (mop17 == 2) {
+        k1 = std::min(std::sqrt(kp1 * kwb(n1)), k31);
+        k2 = std::min(std::sqrt(kp2 * kwb(n2)), k32);
+    }
+    kwb(n1) = k1;
+    kwb(n2) = k2;
+}
+
+void qloss_rco2(Run& r) {
+    auto& cp = r.cpl;
+    const auto& nn = r.drv.nn;
+    const i64 ident = r.drv.eos_indicator;
+    for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n) {
+        if (cp.ico2[1] > 0 && cp.reactco2.size() >= n) {
+            const i64 row = (n - 1) * nn.neq + ((ident >= 12 && ident <= 14) ? 3 : 2);
+            r.flw.p4(row) -= cp.reactco2(n);
+            if (cp.co2m_flumu == 1 && cp.ico2[1] >= 2 && cp.reacth2o.size() >= n)
+                r.flw.p4((n - 1) * nn.neq + 1) -= cp.reacth2o(n);
+        }
+        if (ident == 5 && cp.reacth2o.size() >= n) r.flw.p4((n - 1) * nn.neq + 1) -= cp.reacth2o(n);
+    }
+}
+
+void qloss_rh2o(Run& r) {
+    const auto& nn = r.drv.nn;
+    for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
+        if (r.cpl.reacth2o.size() >= n) r.flw.p4((n - 1) * nn.neq + 1) -= r.cpl.reacth2o(n);
+}
+
+void qreaction(Run& r) {
+    const auto& nn = r.drv.nn;
+    for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
+        if (r.cpl.dhreactsum.size() >= n && r.drv.e3(n) < 1e20)
+            r.flw.p4((n - 1) * nn.neq + nn.nk1) -= r.cpl.dhreactsum(n) / r.drv.e3(n);
+}
+
+}  // namespace kx::flow
