@@ -44,6 +44,9 @@ struct Storage {
     Arr<double> g17;       // starting well flow of wellbore-table sources
     Arr2<double> g26;      // fractional flows of the produced fluid (phase, source)
     i64 qu_calls = 0;
+    double dkm[12][13] = {};   // source-term matrix dkm(m, s): row m, state s
+    Arr<double> g22, g23, g24, g25;  // gravity correction of layered wells
+    i64 ttab_calls = 0, phas_calls = 0, phasd_calls = 0, phasf_calls = 0, gcor_calls = 0;
 };
 
 }  // namespace kx::flow
