@@ -10,7 +10,9 @@ namespace kx {
 
 struct RunStop : std::runtime_error {
     int status;
-    RunStop(const std::string& msg, int st) : std::runtime_error(msg), status(st) {}
+    bool to_listing;   // also write the message to the flow listing
+    RunStop(const std::string& msg, int st, bool listing = true)
+        : std::runtime_error(msg), status(st), to_listing(listing) {}
 };
 
 // A normal end of the process from deep inside a routine (status 0).

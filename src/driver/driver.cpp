@@ -399,7 +399,7 @@ int main_program() {
         return 0;
     } catch (const RunStop& s) {
         r.say(std::string(" ") + s.what());
-        if (r.files.has("flow.out") && r.out().is_open()) r.out().write(std::string(" ") + s.what());
+        if (s.to_listing && r.files.has("flow.out") && r.out().is_open()) r.out().write(std::string(" ") + s.what());
         r.files.flush_all();
         return s.status == 0 ? 1 : s.status;
     }

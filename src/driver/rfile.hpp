@@ -10,5 +10,7 @@ void rfile(Run& r);
 void wrifi(Run& r);
 // Prints the input data (MOP(7) not 0).
 void indata(Run& r);
+// Multiplies the permeabilities of every element by its modifier (SEED option).
+void modify_poroperm(Run& r);
 
 }  // namespace kx::driver

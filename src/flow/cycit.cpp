@@ -1,12 +1,368 @@
 #include "flow/cycit.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "chem_output/write_iter.hpp"
+#include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "common/parallel.hpp"
+#include "driver/rfile.hpp"
+#include "flow/cycit_parts.hpp"
+#include "flow/multi.hpp"
+#include "fluid/eos.hpp"
+#include "fluid/eos_needs.hpp"
+#include "solvers/sinsub.hpp"
 
 namespace kx::flow {
 
+namespace {
+
+using fmt::ES;
+using fmt::F;
+using fmt::I;
+
+void lst(Run& r, const std::string& s) { r.out().write(s); }
+
+RecordFile& iterfile(Run& r) { return r.files.get("iterflow.out"); }
+
+void iter_record(Run& r) {
+    i64 mx = 0;
+    chem_output::write_iter(r, iterfile(r), r.drv.cyc.kcyc, r.drv.cyc.sumtim, mx, 0.0, "     ");
+}
+
+// Observation lines of the wdata elements.
+void observation_lines(Run& r) {
+    const i64 nobs = r.drv.steprk2[201];
+    if (nobs <= 0) return;
+    RecordFile& f = r.files.get("GASOBS.DAT");
+    if (!f.is_open()) f.open();
+    const auto& nn = r.drv.nn;
+    for (i64 k = 1; k <= nobs; ++k) {
+        const i64 n = r.drv.steprk2[static_cast<std::size_t>(k)];
+        if (n <= 0 || n > nn.nel) continue;
+        const double sg = r.fl.phase(n, 1, 1, 1, nn.phase_words);
+        const double sl = 1.0 - sg;
+        const double T = r.fl.sec(n, 1, nn.nsec - 1);
+        const double P = r.drv.p1((n - 1) * nn.nk1 + 1);
+        double psat = 0.0;
+        fluid::sat(r, T, psat);
+        double ph2o = psat;
+        if (sl == 0.0) ph2o = r.fl.phase(n, 1, 2, 5, nn.phase_words);
+        r.flw.obs_pcap = r.fl.phase(n, nn.neq + 1, nn.nph, 6, nn.phase_words);
+        f.write(fmt::A(r.drv.e1(n), 5) + " " + ES(r.drv.cyc.sumtim / 31556900.0, 14, 6) + " " + ES(P, 12, 5) + " " +
+                ES(sg, 12, 5) + " " + ES(T, 12, 5) + " " + ES(ph2o / psat, 12, 5) + " " + ES(r.flw.obs_pcap, 12, 5) +
+                " " + ES(ph2o, 12, 5));
+    }
+}
+
+void wellbore_table(Run& r) {
+    RecordFile& f = r.files.get("wellbore.out");
+    f.write(" " + fmt::A("Time(sec)= ", 11) + " " + ES(r.drv.cyc.sumtim, 14, 7));
+    f.write(fmt::A(" ELEM1 ELEM2   Reynolds#   Friction    Perm_N1     Perm_N2", 58));
+    for (i64 i = 1; i <= r.drv.nn.ncon; ++i) {
+        if (r.drv.c7(i) != 5) continue;
+        const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
+        auto kwb = [&](i64 n) { return n > 0 ? r.drv.permwbore7(n) : 0.0; };
+        const double re = r.flw.reynolds.size() >= i ? r.flw.reynolds(i) : 0.0;
+        const double fr = r.flw.friction.size() >= i ? r.flw.friction(i) : 0.0;
+        f.write(" " + fmt::A(r.drv.c9(i), 5) + " " + fmt::A(r.drv.c10(i), 5) + " " + ES(re, 11, 4) + " " +
+                ES(fr, 11, 4) + " " + ES(kwb(n1), 11, 4) + " " + ES(kwb(n2), 11, 4));
+    }
+}
+
+void print_decision_late(Run& r) {
+    const auto& d = r.drv;
+    if (d.cyc.sumtim == d.dfm.timax || (d.cyc.kcyc == d.dtdmn.mcyc && d.dtdmn.mcypr != 9999)) r.flw.printc = 1;
+}
+
+// Holds the fixed-state elements at their tabulated states for the step ending at t_new.
+void fixed_states(Run& r, double t_new) {
+    auto& g = r.drv;
+    const i64 nk1 = g.nn.nk1;
+    for (i64 it = 1; it <= g.fixpelem; ++it) {
+        const i64 c = std::abs(g.fptcom2(it, 1));
+        const i64 s = g.fptcom2(it, 2);
+        const i64 m = g.fptcom2(it, 3);
+        if (c <= 0 || m == 0) continue;
+        const double tlast = g.fptcom1(s + c, 1);
+        for (i64 j = 1; j <= c - 1; ++j) {
+            const i64 k = s + j;
+            if (g.fptcom1(k, 1) <= t_new && t_new < g.fptcom1(k + 1, 1)) {
+                if (g.e3(m) < 1e50) g.e3(m) *= 1e55;
+                g.e5(m) = g.p1((m - 1) * nk1 + 1) = g.fptcom1(k, 2);
+                g.e6(m) = g.p1((m - 1) * nk1 + 2) = g.fptcom1(k, 3);
+                r.flw.p2((m - 1) * nk1 + 1) = 0.0;
+                r.flw.p2((m - 1) * nk1 + 2) = 0.0;
+            }
+        }
+        if (tlast <= t_new && g.e3(m) > 1e50) g.e3(m) *= 1e-55;
+    }
+}
+
+void nonconvergence_stop(Run& r, double delt_old) {
+    lst(r, "");
+    lst(r, "");
+    lst(r, " NO CONVERGENCE AFTER 25 REDUCTIONS OF TIME STEP SIZE");
+    lst(r, " LAST TIME STEP WAS " + ES(delt_old, 13, 6) + " SECONDS ");
+    lst(r, "");
+    lst(r, "");
+    lst(r, " !!!!!!!!!! STOP EXECUTION !!!!!!!!!!");
+    out(r);
+    driver::wrifi(r);
+    iter_record(r);
+    if (r.drv.svz.mop[15] > 0) write_heatloss_table(r);
+    throw RunStop("Stopping in main due to flow nonconvergence", 2, false);
+}
+
+// Step line of element m (the ELST element, else the element of the largest residual).
+std::string element_state(Run& r, i64 m) {
+    const auto& nn = r.drv.nn;
+    const i64 o = (m - 1) * nn.nk1;
+    return " DX1= " + ES(r.flw.p2(o + 1), 12, 5) + " DX2= " + ES(r.flw.p2(o + 2), 12, 5) + " T = " +
+           F(r.fl.sec(m, 1, nn.nsec - 1), 9, 3);
+}
+
+// One time step by Newton iteration, with step reduction; returns when converged.
+void newton_step(Run& r) {
+    auto& d = r.drv;
+    auto& f = r.flw;
+    const auto& nn = d.nn;
+    for (;;) {  // step (re)start
+        d.cyc.iter = 0;
+        f.iteration[1] = 0;
+        d.tim.at_print = 0;
+        f.printc = 0;
+        if (d.tim.n_print != 0) tstept(r);
+        d.dtdm.deltex = f.konit.deln;
+        f.konit.kon = 1;
+        if (f.react_status != 2) f.react_status = 1;
+        bool failed = false;
+        while (f.konit.kon == 1) {
+            if (d.cyc.iter == 0) f.p2.fill(0.0);
+            ++d.cyc.iter;
+            if (d.cyc.iterc < 9999999) ++d.cyc.iterc;
+            ++f.iteration[1];
+            d.dtdm.fordex = d.dtdm.for_ * d.dtdm.deltex;
+            fixed_states(r, d.cyc.sumtim + d.dtdm.deltex);
+            multi(r);
+            if (f.konit.fail == 3) {
+                failed = true;
+                break;
+            }
+            const bool conv = d.contst.rerm <= d.contst.re1 &&
+                              (d.mop_react.mopr[4] == 1 || f.react_status == 0 || d.cyc.iter >= 2);
+            if (!conv) {
+                const i64 ner = std::max<i64>(1, d.contst.nerm);
+                if (d.svz.mop[1] != 0)
+                    lst(r, " ...ITERATING... AT [" + I(d.cyc.kcyc, 7) + "," + I(d.cyc.iter, 3) + "] --- DELTEX = " +
+                               ES(d.dtdm.deltex, 13, 6) + "   MAX. RES. = " + ES(d.contst.rerm, 13, 6) +
+                               "  AT ELEMENT " + fmt::A(d.e1(ner), 5) + "  EQUATION " + I(d.contst.kerm, 3));
+                if (d.svz.mop[1] >= 2) {
+                    const i64 m = d.ste1 != 0 ? d.ste1 : ner;
+                    lst(r, std::string(31, ' ') + "     AT *" + fmt::A(d.e1(m), 5) + "* ..." + element_state(r, m).substr(0) +
+                               " P = " + F(d.p1((m - 1) * nn.nk1 + 1), 9, 0) + " S = " +
+                               ES(r.fl.sec(m, 1, 1), 13, 6));
+                }
+                print_decision_late(r);
+                if (d.cyc.iter > d.svz.noite) {
+                    failed = true;
+                    break;
+                }
+                solvers::lineq(r);
+                if (f.konit.fail != 0) {
+                    failed = true;
+                    break;
+                }
+                fluid::eos(r);
+                if (f.konit.fail != 0) {
+                    failed = true;
+                    break;
+                }
+                continue;
+            }
+            f.iteration[1] = d.cyc.iter;
+            f.konit.kon = 2;
+            if (d.svz.mop[15] > 0) qloss(r);
+            conver(r);
+            if (d.cyc.iter == 1) {
+                if (++f.n_iter1_steps >= 10000000) {
+                    lst(r, " +++++++++ FOR 10000000 CONSECUTIVE TIME STEPS HAVE CONVERGENCE ON ITER = 1");
+                    lst(r, "           WRITE OUT CURRENT DATA, THEN STOP EXECUTION");
+                    f.stop_after_step = true;
+                }
+            } else {
+                f.n_iter1_steps = 0;
+            }
+            if (d.mop_react.mopr[5] == 0) {
+                const i64 m = d.ste1 != 0 ? d.ste1 : std::max<i64>(1, d.contst.nerm);
+                lst(r, " " + fmt::A(d.e1(m), 5) + "(" + I(d.cyc.kcyc, 6) + "," + I(d.cyc.iter, 3) + ")" + " ST = " +
+                           ES(d.cyc.sumtim, 12, 5) + " DT = " + ES(d.dtdm.deltex, 12, 5) + element_state(r, m) +
+                           " P = " + ES(d.p1((m - 1) * nn.nk1 + 1), 12, 5) + " S = " + ES(r.fl.sec(m, 1, 1), 12, 5));
+            }
+            // converged-step actions
+            observation_lines(r);
+            if (d.fgt1.nfoft_found > 0 || d.fgt1.ngoft_found != 0 || d.fgt3.ncoft_found != 0) fgtab(r);
+            if ((d.dtdmn.mcypr != 9999 && d.dtdmn.mcypr != 0 && d.cyc.kcyc % d.dtdmn.mcypr == 0) ||
+                d.tim.at_print == 1 || f.stop_after_step || d.cyc.sumtim == d.dfm.timax ||
+                (d.cyc.kcyc == d.dtdmn.mcyc && d.dtdmn.mcypr != 9999))
+                f.printc = 1;
+            if (f.printc == 1) balla(r);
+        }
+        if (!failed) return;
+        // failure path
+        const double delt_old = d.dtdm.deltex;
+        f.konit.fail = 0;
+        f.konit.deln = std::max(d.dtdm.deltex / d.dfm.redlt, d.tim.dt_min);
+        if (f.n_iter1_steps >= 2 && d.svz.mop[16] != 0) {
+            lst(r, "");
+            lst(r, " +++++++++ CONVERGENCE FAILURE ON TIME STEP #" + I(d.cyc.kcyc, 7) + " WITH DT = " +
+                       ES(delt_old, 13, 6) + " SECONDS, FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1");
+            lst(r, "           STOP EXECUTION AFTER NEXT TIME STEP");
+            f.stop_after_step = true;
+        }
+        if (d.mop_react.mopr[5] == 0)
+            lst(r, "+++++++++ REDUCE TIME STEP AT " + I(d.cyc.kcyc, 7) + I(d.cyc.iter, 3) + " ++++++++++++++++" +
+                       " NEW DELT = " + ES(f.konit.deln, 13, 6));
+        if (++f.n_reductions > 25) nonconvergence_stop(r, delt_old);
+        d.cyc.iter = 0;
+        f.fail = 1;
+        fluid::eos(r);
+        f.fail = 0;
+        f.konit.fail = 0;
+    }
+}
+
+}  // namespace
+
 void cycit(Run& r) {
-    stop("flow time stepping is missing from this build: the run ends after its input");
-    (void)r;
+    auto& d = r.drv;
+    auto& f = r.flw;
+    const auto& nn = d.nn;
+    const i64 nel = nn.nel;
+    if (++f.cycit_calls == 1) {
+        r.vers.call("CYCIT", "CYCIT      1.0      21 December  2026", "EXECUTIVE ROUTINE FOR MARCHING IN TIME");
+        if (d.steprk2[201] > 0) {
+            RecordFile& g = r.files.get("GASOBS.DAT");
+            if (!g.is_open()) g.open();
+            g.write(" ELEM    TIME(YRS)    GAS PRES.     GAS SAT.    TEMPERATURE   REL. HUM.    CAP. PRES.    H2O PRES.");
+        }
+    }
+    const i64 mopr1 = d.mop_react.mopr[1];
+    if (mopr1 != 2)
+        stop("MOPR(1) = " + std::to_string(mopr1) +
+             " asks for transport or chemistry, which this build does not provide; only flow runs (MOPR(1) = 2, "
+             "the default without a REACT record) are available");
+
+    // set-up
+    f.kc = 0;
+    f.fail = 0;
+    d.cyc.sumtim = d.cyc.tstart;
+    d.cyc.tstart_copy = d.cyc.tstart;
+    f.konit.kon = 1;
+    f.konit.deln = d.dtdm.delten;
+    f.konit.fail = 0;
+    d.cyc.iter = 0;
+    d.ammis.ncall = d.ammis.w2 = d.ammis.w4 = 0;
+    f.stop_after_step = false;
+    f.react_status = 0;
+    f.n_iter1_steps = 0;
+    f.kcycsav = 0;
+    if (d.mop_react.mopr[15] > 0) driver::modify_poroperm(r);
+    if (d.svz.mop[17] > 0) r.files.get("wellbore.out").open();
+    f.dtlim = "    ---         ";
+    iterfile(r).open_new();
+
+    // per-element copies, sized to the mesh
+    d.thermcon_elem.resize(nel, 0.0);
+    d.coefcprk_elem.resize(nel, 0.0);
+    f.phirct.resize(nel, 2, 0.0);
+    f.heattran.resize(nel, 2, 0.0);
+    f.solute10.resize(nel, 0.0);
+    f.gas_pv.resize(nel, 0.0);
+    f.pcfactor.resize(nel, 1.0);
+    f.rock_density1.resize(nel, 0.0);
+    f.permsav.resize(4 * nel, 0.0);
+    if (f.p2.size() < nel * nn.nk1) f.p2.resize(nel * nn.nk1, 0.0);
+    if (d.e5.size() < nel) d.e5.resize(nel, 0.0);
+    if (d.e6.size() < nel) d.e6.resize(nel, 0.0);
+    for (i64 n = 1; n <= nel; ++n) {
+        const auto m = static_cast<std::size_t>(d.e2(n));
+        d.thermcon_elem(n) = d.solid.cwet[m];
+        d.coefcprk_elem(n) = d.solid.spht[m] == 0.0 ? 1e-40 : d.solid.spht[m];
+        f.phirct(n, 1) = f.phirct(n, 2) = d.e4(n);
+        for (i64 k = 1; k <= 3; ++k) {
+            d.perm(k, n, 2) = d.perm(k, n, 3) = d.perm(k, n, 1);
+            f.permsav(nel + 3 * (n - 1) + k) = d.perm(k, n, 1);
+        }
+        f.permsav(n) = d.e4(n);
+        f.solute10(n) = d.e4(n);
+        f.heattran(n, 1) = d.e6.size() >= n ? d.e6(n) : 0.0;
+        f.heattran(n, 2) = f.heattran(n, 1) + 273.15;
+    }
+    f.transpor1 = nel;
+    if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);
+    if (d.svz.mop[14] >= 2) rkthcond(r);
+    fluid::eos(r);
+    for (i64 n = 1; n <= nel; ++n) f.heattran(n, 2) = (f.heattran(n, 1) = d.e6(n)) + 273.15;
+    balla(r);
+    for (i64 n = 1; n <= nel; ++n) {
+        const auto m = static_cast<std::size_t>(d.e2(n));
+        double rd = d.solid.drok[m] / 1000.0;
+        if (d.coefcprk_elem(n) == 0.0) d.coefcprk_elem(n) = d.solid.spht[m];
+        if (d.thermcon_elem(n) == 0.0) d.thermcon_elem(n) = d.solid.cwet[m];
+        if (rd <= 0.0 || rd > 100.0) rd = 2.65;
+        f.rock_density1(n) = rd;
+    }
+    r.say("");
+    r.say("   --> performing simulation");
+
+    // step loop
+    for (;;) {
+        ++d.cyc.kcyc;
+        evaluate_dold(r);
+        ++f.kc;
+        if (d.svz.mop[2] != 0) {
+            lst(r, "");
+            lst(r, " CYCIT ..........  KC =" + I(f.kc, 7) + "  KCYC =" + I(d.cyc.kcyc, 8) + "  DELT = " +
+                       ES(f.konit.deln, 13, 6) + "  SUMTIM = " + ES(d.cyc.sumtim, 13, 6));
+            lst(r, "");
+        }
+        if (f.stop_after_step) break;
+        if (std::fabs(d.dfm.timax) > 0.0 && std::fabs(d.cyc.sumtim - d.dfm.timax) <= 0.0) break;
+        if (f.kc > d.dtdmn.mcyc && d.dtdmn.mcyc < 9999) break;
+        if (d.dtdmn.msec != 0 && wall_time() - d.dtdmn.wall_start > static_cast<double>(d.dtdmn.msec)) break;
+        prestep_loop(r);
+        if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);
+        if (d.svz.mop[14] >= 2) rkthcond(r);
+        f.n_reductions = 0;
+        newton_step(r);
+        // end of the step
+        if (f.printc == 1 || d.cyc.kcyc == 1) out(r);
+        if (d.cyc.kcyc < 100) iter_record(r);
+        i64 period = 100;
+        for (i64 k = 0; k < d.mop_react.mopr[14] && period < (i64{1} << 60) / 10; ++k) period *= 10;
+        if (d.cyc.kcyc % period == 0) {
+            f.kcycsav = d.cyc.kcyc;
+            driver::wrifi(r);
+            if (d.svz.mop[17] > 0) wellbore_table(r);
+            iter_record(r);
+        }
+    }
+    // end of the run
+    if (d.svz.mop[15] > 0) {
+        lst(r, " WRITE COEFFICIENTS FOR SEMI-ANALYTICAL HEAT LOSS CALCULATION ONTO FILE *TABLE*");
+        write_heatloss_table(r);
+    }
+    --d.cyc.kcyc;
+    if (d.cyc.kcyc != f.kcycsav) {
+        driver::wrifi(r);
+        iter_record(r);
+    }
+    iterfile(r).write("");
+    iterfile(r).write(fmt::A("  ...done! KALVENTRIX V4.13omp ", 32) + fmt::A("simulation finished", 20));
+    iterfile(r).flush();
+    if (d.svz.mop[17] > 0) r.files.get("wellbore.out").flush();
 }
 
 }  // namespace kx::flow

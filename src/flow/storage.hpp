@@ -2,6 +2,9 @@
 // Storage blocks of the time loop and the flow assembly that other
 // subsystems read and write: step state, Newton increments, residuals,
 // the Jacobian triplets and the per-connection results of the assembly.
+#include <array>
+#include <string>
+
 #include "common/array.hpp"
 
 namespace kx::flow {
@@ -46,6 +49,25 @@ struct Storage {
     i64 qu_calls = 0;
     double dkm[12][13] = {};   // source-term matrix dkm(m, s): row m, state s
     Arr<double> g22, g23, g24, g25;  // gravity correction of layered wells
+    // time loop
+    Arr<double> solute10;      // porosity per block for the chemistry
+    Arr<double> gas_pv;        // gas pressure times molar mass over density per block
+    Arr2<double> heattran;     // block temperature: column 1 deg C, column 2 K
+    Arr2<double> phirct;       // porosity: column 1 current, column 2 initial
+    Arr<double> permsav;       // initial porosity, then the initial permeabilities
+    Arr<double> rock_density1; // grain density in kg/dm3
+    Arr<double> heatloss_hist; // heat-loss profile parameter per element
+    i64 kcycsav = 0;
+    i64 printc = 0;
+    std::array<i64, 3> iteration{};   // [1] ITFLO, [2] ITSQ
+    std::string dtlim = "    ---         ";
+    i64 react_status = 0, n_iter1_steps = 0, n_reductions = 0;
+    bool stop_after_step = false;
+    double obs_pcap = 0.0;
+    double thyme_start = 0.0;
+    i64 qloss_calls = 0, balla_calls = 0, conver_calls = 0, tstept_calls = 0, cycit_calls = 0;
+    i64 qloss_mat = 0;
+    double qloss_t0 = 0.0, qloss_d = 0.0;
     i64 ttab_calls = 0, phas_calls = 0, phasd_calls = 0, phasf_calls = 0, gcor_calls = 0;
 };
 
