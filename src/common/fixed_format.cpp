@@ -116,6 +116,11 @@ std::string A(std::string_view s, int w) {
     return r;
 }
 
+std::string AR(std::string_view s, int w) {
+    if (static_cast<int>(s.size()) >= w) return std::string(s.substr(0, static_cast<std::size_t>(w)));
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + std::string(s);
+}
+
 std::string X(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 std::string field(std::string_view rec, int col, int w) {

@@ -17,7 +17,10 @@ std::string F(double v, int w, int d);       // Fw.d
 std::string E(double v, int w, int d);       // Ew.d   (0.dddE+xx, negative drops the 0)
 std::string ES(double v, int w, int d);      // ESw.d  (d.dddE+xx)
 std::string G(double v, int w, int d);       // Gw.d
-std::string A(std::string_view s, int w);    // Aw: left part of s, padded with blanks
+// A character variable of w characters: the left part of s, blank-padded on the right.
+std::string A(std::string_view s, int w);
+// The Aw edit of a text of its own length: right-adjusted when w exceeds it, else its left part.
+std::string AR(std::string_view s, int w);
 std::string X(int n);                        // nX
 // The general 10-column form used when copying numbers into grid files:
 // the Fortran G10.4 edit of v.

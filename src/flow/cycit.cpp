@@ -48,7 +48,13 @@ void observation_lines(Run& r) {
         double psat = 0.0;
         fluid::sat(r, T, psat);
         double ph2o = psat;
-        if (sl == 0.0) ph2o = r.fl.phase(n, 1, 2, 5, nn.phase_words);
+        if (sl == 0.0) {
+            // Dry gas: the partial pressure of the vapour it holds.
+            const double xw = r.fl.phase(n, 1, 1, nn.nb + 1, nn.phase_words);
+            const double xc = nn.nk >= 3 ? r.fl.phase(n, 1, 1, nn.nb + 3, nn.phase_words) : 1.0 - xw;
+            const double mw = xw / 18.015268, mc = xc / 44.0098;
+            ph2o = mw + mc > 0.0 ? P * mw / (mw + mc) : 0.0;
+        }
         r.flw.obs_pcap = r.fl.phase(n, nn.neq + 1, nn.nph, 6, nn.phase_words);
         f.write(fmt::A(r.drv.e1(n), 5) + " " + ES(r.drv.cyc.sumtim / 31556900.0, 14, 6) + " " + ES(P, 12, 5) + " " +
                 ES(sg, 12, 5) + " " + ES(T, 12, 5) + " " + ES(ph2o / psat, 12, 5) + " " + ES(r.flw.obs_pcap, 12, 5) +
