@@ -79,3 +79,23 @@ struct InputRun {
 };
 
 }  // namespace kxtest
+
+namespace kxtest {
+
+// Builds a fixed-column record: put(col, text) writes text from column col on.
+struct Line {
+    std::string s;
+    Line& put(std::size_t col, const std::string& text) {
+        if (s.size() < col - 1 + text.size()) s.resize(col - 1 + text.size(), ' ');
+        s.replace(col - 1, text.size(), text);
+        return *this;
+    }
+    operator std::string() const { return s; }
+};
+
+// Right-adjusts text in a field of width w.
+inline std::string R(const std::string& text, std::size_t w) {
+    return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
+}
+
+}  // namespace kxtest
