@@ -17,6 +17,13 @@ i64 keyword_index(std::string_view kw) {
     return 27;
 }
 
+void not_a_keyword(const Rec& rec, std::string_view block) {
+    const std::string kw = fmt::field(rec.text, 1, 5);
+    if (keyword_index(kw) == 27) return;
+    input_error(FLOW_INP, rec.line, "columns 1-5", "'" + kw + "' is a keyword; the blank record that ends the " +
+                                                       std::string(block) + " block is missing before it");
+}
+
 void derived_dimensions(Run& r) {
     auto& nn = r.drv.nn;
     nn.nk1 = nn.nk + 1;

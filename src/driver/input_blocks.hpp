@@ -12,6 +12,10 @@ inline constexpr const char* KEYWORDS[26] = {
     "GOFT ", "DIFFU", "COFT ", "CHEMP", "SOLVR", "REACT", "OUTPT", "POISE"};
 // Keyword number of a 5-character text, 27 when it is not in the table.
 i64 keyword_index(std::string_view kw);
+// Stops when a record of a list block begins with a keyword: the blank
+// record that ends the block is then missing, and reading on would take the
+// following blocks as list entries.
+void not_a_keyword(const Rec& rec, std::string_view block);
 
 // Defaults of the PARAM block, applied to every value still 0.
 void param_defaults(Run& r);

@@ -228,8 +228,10 @@ void foft(Run& r, Reader& rd) {
     auto& d = r.drv;
     i64 n = 0;
     while (n < MAX_FOFT) {
-        const std::string name = text(rd.next("FOFT element name", 0), 1, 5);
+        const Rec rec = rd.next("FOFT element name", 0);
+        const std::string name = text(rec, 1, 5);
         if (blank(name)) break;
+        not_a_keyword(rec, "FOFT");
         d.fgt2.foft[static_cast<std::size_t>(++n)] = name;
     }
     if (n == MAX_FOFT) check_list_end(rd, "FOFT", MAX_FOFT, 5, "element names");
@@ -242,8 +244,10 @@ void goft(Run& r, Reader& rd) {
     open_series_file(r, "GOFT");
     i64 n = 0;
     while (n < MAX_GOFT) {
-        const std::string name = text(rd.next("GOFT source name", 0), 1, 5);
+        const Rec rec = rd.next("GOFT source name", 0);
+        const std::string name = text(rec, 1, 5);
         if (blank(name)) break;
+        not_a_keyword(rec, "GOFT");
         d.fgt2.goft[static_cast<std::size_t>(++n)] = name;
     }
     if (n == MAX_GOFT) check_list_end(rd, "GOFT", MAX_GOFT, 5, "source names");
@@ -254,8 +258,10 @@ void coft(Run& r, Reader& rd) {
     auto& d = r.drv;
     i64 n = 0;
     while (n < MAX_COFT) {
-        const std::string item = text(rd.next("COFT connection", 0), 1, 10);
+        const Rec rec = rd.next("COFT connection", 0);
+        const std::string item = text(rec, 1, 10);
         if (blank(item)) break;
+        not_a_keyword(rec, "COFT");
         d.fgt2.coft[static_cast<std::size_t>(++n)] = item;
     }
     if (n == MAX_COFT) check_list_end(rd, "COFT", MAX_COFT, 10, "connections");

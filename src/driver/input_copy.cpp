@@ -20,6 +20,7 @@ namespace {
 std::string num(i64 v) { return std::to_string(v); }
 
 bool end_record(const Rec& rec, const std::string& what) {
+    not_a_keyword(rec, what.substr(0, 5));
     return blank(text(rec, 1, 3)) && get_int(rec, 4, 2, what + " name number") == 0;
 }
 

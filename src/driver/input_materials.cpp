@@ -31,6 +31,7 @@ void rocks(Run& r, Reader& rd) {
     while (true) {
         const Rec r1 = rd.next("ROCKS record 1");
         const std::string name = text(r1, 1, 5);
+        not_a_keyword(r1, "ROCKS");
         if (m > MAX_ROCKS && !blank(name))
             over_limit("ROCKS", "material " + std::to_string(m) + " (" + name + ", line " +
                                     std::to_string(r1.line) + "); at most 100 materials can be defined");
@@ -118,6 +119,7 @@ void indom(Run& r, Reader& rd) {
         const Rec rec = rd.next("INDOM material name", 0);
         const std::string name = text(rec, 1, 5);
         if (blank(name)) return;
+        not_a_keyword(rec, "INDOM");
         const i64 n = d.nnn.nvar_init;
         if (n > MAX_INIT_VARS)
             over_limit("INDOM", "each entry would hold " + std::to_string(n) + " initial values; at most " +

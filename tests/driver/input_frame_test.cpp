@@ -147,6 +147,11 @@ TEST(InputFrame, BadInputStopsNamingFileLineAndField) {
         {{"MULTI", pad("    2    3    2    8", 80) + "  9"}, {"flow.inp", "line 3", "columns 81-83", "beyond column 80"}},
         // a number too large for a double
         {{"MULTI", "    2", "PARAM", "", pad("", 10) + "     1e999"}, {"flow.inp", "line 6", "TIMAX", "out of range"}},
+        // a list block without its blank end record runs into the next keyword
+        {{"ROCKS", "SAND1", "MULTI", "    2", "ENDCY"}, {"flow.inp", "line 4", "ROCKS block is missing"}},
+        {{"ELEME", "A   1", "ENDCY"}, {"flow.inp", "line 4", "ELEME block is missing"}},
+        {{"FOFT ", "A   1", "ENDCY"}, {"flow.inp", "line 4", "FOFT block is missing"}},
+        {{"INDOM", "SAND1", "", "PARAM"}, {"flow.inp", "line 5", "INDOM block is missing"}},
         // prescribed steps with -1 < DELTEN < 0 would give a first step of 0
         {{"PARAM", "", pad("", 20) + "     -0.5"}, {"flow.inp", "line 4", "DELTEN", "-1 or less"}},
     };
