@@ -75,6 +75,12 @@ public:
         for (std::string l; std::getline(i, l);) v.push_back(l);
         return v;
     }
+    static std::vector<std::string> read_fixture(const std::string& fixture, const std::string& name) {
+        std::ifstream i(fs::path(KX_TEST_DATA) / "grid" / fixture / name);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(i, l);) v.push_back(l);
+        return v;
+    }
     const std::vector<std::string>& out() { return run->out().lines(); }
     bool out_has(const std::string& line) {
         const auto& o = out();
