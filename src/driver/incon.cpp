@@ -30,7 +30,7 @@ void material_rock(Run& r, i64 n, bool por, bool perm) {
     const auto m = static_cast<std::size_t>(d.e2(n));
     if (por) d.e4(n) = d.solid.por[m];
     if (perm) {
-        const double w = d.poiseu.count > 0 ? d.poiseu.weight(n) : 1.0;
+        const double w = d.poiseu.nlines > 0 ? d.poiseu.weight(n) : 1.0;
         for (i64 i = 1; i <= 3; ++i) d.perm(i, n, 1) = d.solid.per[static_cast<std::size_t>(i)][m] * w;
         d.permwbore7(n) = d.perm(3, n, 1);
     }
@@ -177,7 +177,7 @@ bool load_initial_conditions(Run& r) {
             continue;
         }
         if (fr.por != 0.0) d.e4(n) = fr.por;
-        if (d.poiseu.count > 0) {
+        if (d.poiseu.nlines > 0) {
             material_rock(r, n, false, true);
         } else {
             for (i64 i = 1; i <= 3; ++i)

@@ -9,6 +9,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "driver/mesh_loader.hpp"
+#include "driver/poiseuille.hpp"
 #include "driver/rfile.hpp"
 
 namespace kx::driver {
@@ -103,26 +104,6 @@ void vers_extra(Run& r, i64 ncall, const std::string& line) {
 
 using namespace grid_io;
 
-void poiseuille(Run& r, double x, double y, double /*z*/, i64 k, i64 n) {
-    auto& p = r.drv.poiseu;
-    auto par = [&](int j) { return p.par[static_cast<std::size_t>(4 * (j - 1) + k)]; };
-    const double x1 = par(1), y1 = par(2), x2 = par(3), y2 = par(4), w = par(5);
-    double d;
-    if (y2 == y1) {
-        d = y2 - y;
-    } else if (x2 == x1) {
-        d = x2 - x;
-    } else {
-        const double m = (y2 - y1) / (x2 - x1);
-        const double xw = x2 + (y - y2) / m;
-        d = (x - xw) * std::sin(std::atan(m));
-    }
-    const double c = std::fabs(d) / w;
-    double wt = 6.0 * c * (1.0 - c);
-    if (std::fabs(wt) <= 1.0e-20) wt = 1.0e-20;
-    p.weight(n) = wt;
-}
-
 namespace {
 
 template <class T>
@@ -163,7 +144,7 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
     d.e1.resize(cap);
     d.e2.resize(cap);
     d.poiseu.weight.resize(cap, 1.0);
-    const i64 nchan = std::min<i64>(d.poiseu.count, 4);
+    const i64 nchan = std::min<i64>(d.poiseu.nlines, 4);
 
     std::string rec;
     i64 kept = 0, nela = 0;
@@ -189,7 +170,7 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
         d.xyz2(n) = in.real(rec, 61, 10, 4, "Y");
         d.xyz3(n) = in.real(rec, 71, 10, 4, "Z");
         d.poiseu.weight(n) = 1.0;
-        if (d.poiseu.count > 0) {
+        if (d.poiseu.nlines > 0) {
             const i64 grp = in.integer(rec, 81, 10, "Poiseuille group");
             if (grp > nchan)
                 input_error(in.name(), in.line_no(), "Poiseuille group",

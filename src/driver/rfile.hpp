@@ -21,8 +21,6 @@ void d2rand(Run& r, double& s);
 double d2rand_next(double s);
 // Folds the permeability modifiers into permeabilities or porosity (MOPR(15)).
 void modify_poroperm(Run& r);
-// Poiseuille weight of element n in channel k.
-void poiseuille(Run& r, double x, double y, double z, i64 k, i64 n);
 // Holds the fixed-state elements at their tabulated states for a step ending
 // at time t (called by the time loop at each step).
 void fixed_states(Run& r, double t);

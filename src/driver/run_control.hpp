@@ -145,14 +145,6 @@ struct Plotting {
     i64 nx = 0, ny = 0, nz = 0;
 };
 
-// POISE channels: par(j, k) value j (x1, y1, x2, y2, W) of channel k at word 4(j-1)+k,
-// the weight of each element, and the number of POISE records read.
-struct Poiseu {
-    std::array<double, 21> par{};
-    Arr<double> weight;       // per element (sized by the loader)
-    i64 count = 0;            // word 400,021
-};
-
 // Mesh-generation control.
 struct Mmc {
     i64 matrix_flow = 0;
@@ -241,7 +233,6 @@ struct RunControl {
     Fgt1 fgt1;
     Fgt2 fgt2;
     Fgt3 fgt3;
-    Poiseu poiseu;
     Mmc mmc;
     std::array<double, 16> dipa{};          // dipa(p,k) at index p + 3(k-1), 1-based
     i64 dipa1 = 0;

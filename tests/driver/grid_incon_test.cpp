@@ -103,10 +103,12 @@ TEST(GridIncon, StartUsesMaterialAndDefaultValuesAndNamedRecords) {
                       "A1  4                      0.0            0.0        9.0E-14        8.0E-15",
                       "               9.0E5                 0.0                0.33                44.0",
                       ""});
+    const auto soin = d.soin;      // the run is rebuilt below: keep the values, not the reference
+    const auto defini = d.defini;
     g.reset();
     g.r().drv.dx.start = 1;
-    g.r().drv.soin = d.soin;
-    g.r().drv.defini = d.defini;
+    g.r().drv.soin = soin;
+    g.r().drv.defini = defini;
     g.r().drv.ref_tc = 15.0;
     auto& e = g.r().drv;
     mesh_only(g);

@@ -321,7 +321,7 @@ TEST(GridMesh, PoiseuilleWeightsFollowTheChannelProfile) {
                      erec("P1  4", "ROCK1", "1.0", "0.0", "1.0") + "         0", ""});
     g.reset();
     auto& d = g.r().drv;
-    d.poiseu.count = 1;
+    d.poiseu.nlines = 1;
     d.poiseu.par[17] = 2.0;   // W of channel 1 (word 4*4+1)
     ASSERT_TRUE(load_mesh(g.r()));
     EXPECT_DOUBLE_EQ(d.poiseu.weight(1), 1.5);
