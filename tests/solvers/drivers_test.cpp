@@ -334,6 +334,7 @@ TEST(Gmres, RestartsConvergeToTheSolution) {
     ASSERT_TRUE(kxtest::dgesv_solve(t, b, ref));
     const Result r = run(Drv::gmres, t, b, 1e-10, 2000);
     EXPECT_EQ(r.ierr, 0);
+    EXPECT_GT(r.iter, 30);
     EXPECT_LT(kxtest::rel_diff(r.x, ref), 1e-7);
 }
 
