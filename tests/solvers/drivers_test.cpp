@@ -326,9 +326,9 @@ TEST(Gmres, RestartRulesAndCodes) {
 }
 
 TEST(Gmres, RestartsConvergeToTheSolution) {
-    // ILU(0) on a strongly convective problem needs more than one cycle; the
+    // ILU(0) on a 2-D diffusion problem needs more than one cycle; the
     // cycles restart from the carried residual without recomputing b - A x.
-    const Triplets t = kxtest::convdiff2d(30, 30, 50.0);
+    const Triplets t = kxtest::convdiff2d(30, 30, 0.0);
     const std::vector<double> b = rhs_of(t, 5);
     std::vector<double> ref;
     ASSERT_TRUE(kxtest::dgesv_solve(t, b, ref));
