@@ -1,6 +1,9 @@
 #include "fluid/report.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 #include <ostream>
@@ -42,9 +45,27 @@ void version(Run& r, std::string_view name, std::string_view ver, std::string_vi
 }
 
 std::string list_real(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%25.16E", v);
-    return buf;
+    // A blank separator, the sign column and 17 significant digits: fixed point for
+    // 0.1 <= |v| < 1e16 (followed by the five columns an exponent would take),
+    // otherwise d.dddE+xxx.
+    char buf[64];
+    const double a = std::fabs(v);
+    std::string s = v < 0 ? "  -" : "   ";
+    if (a == 0.0 || (a >= 0.1 && a < 1e16)) {
+        int ip = a < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
+        if (a == 0.0) ip = 1;
+        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 17 - ip), a);
+        s += buf;
+        s += "     ";
+    } else {
+        std::snprintf(buf, sizeof buf, "%.16E", a);
+        std::string t = buf;
+        const auto e = t.find('E');
+        const int ex = std::stoi(t.substr(e + 1));
+        std::snprintf(buf, sizeof buf, "E%c%03d", ex < 0 ? '-' : '+', std::abs(ex));
+        s += t.substr(0, e) + buf;
+    }
+    return s;
 }
 
 }  // namespace kx::fluid
