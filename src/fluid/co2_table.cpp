@@ -172,6 +172,9 @@ void co2_closed(double T, double P, double& D, double& H) {
 bool ncg(const Co2Table& t, i64 ie16, double T, double P, double& D, double& V, double& H) {
     if (T < t.tkv(1) || T > t.tkv(t.ntk) || P < t.pkv(1) || P > t.pkv(t.npk)) {
         co2_closed(T, P, D, H);
+        // The closed formulas share the table's enthalpy reference, so they take the
+        // same shift; without it the enthalpy would jump by 302 kJ/kg at the grid edge.
+        if (ie16 != 1) H -= 302192.0;
         V = visgas_kernel(T, P);
         return false;
     }

@@ -85,7 +85,7 @@ std::vector<std::string> co2tab_records(const Co2TabGrid& g) {
 
     const std::size_t npk = pkv.size(), ntk = tkv.size();
     std::vector<std::string> out;
-    out.push_back("CO2TAB Span-Wagner/Fenghour; h(ideal gas, 25 C, 1 atm) = 1111.692 kJ/kg");
+    out.push_back("CO2TAB Span-Wagner/Fenghour; h(ideal gas, 25 C, 1 atm) = 809.5 kJ/kg");
     out.back().resize(80, ' ');
     out.push_back(fmt::I(static_cast<long>(npk), 5) + fmt::I(static_cast<long>(ntk), 5));
     put_list(out, pkv);

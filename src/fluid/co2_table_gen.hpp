@@ -9,11 +9,12 @@
 namespace kx::fluid {
 
 // Enthalpy written to the table: the reference equation's enthalpy (zero for
-// the ideal gas at 25 C and 1 atm) plus this shift. The closed formulas used
-// outside the grid put the ideal gas at 25 C, 1 atm at about 809.5 kJ/kg, and
-// the lookup subtracts 302192 J/kg from table values, so the table carries
-// 809.5 + 302.192 kJ/kg on top of the reference equation's value.
-inline constexpr double kCo2TabEnthalpyShift = 809500.0 + 302192.0;
+// the ideal gas at 25 C and 1 atm) plus this shift, which is the reference of
+// the closed formulas used outside the grid (they put that ideal gas at about
+// 809.5 kJ/kg, i.e. 302.7 kJ/kg above the IIR convention). The lookup's shift of
+// -302192 J/kg then lands on the reference of the Redlich-Kwong ideal-gas
+// enthalpies (about 507.3 kJ/kg above the reference equation's zero).
+inline constexpr double kCo2TabEnthalpyShift = 809500.0;
 
 struct Co2TabGrid {
     std::vector<double> t_sat;    // saturation temperatures (C), the last one critical

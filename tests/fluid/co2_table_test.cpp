@@ -171,7 +171,10 @@ TEST(Co2TableLookup, DensityBoundsAndClosedFormulasOutsideTheGrid) {
     double Dc, Hc;
     co2_closed(50.0, 1e5, Dc, Hc);
     EXPECT_EQ(D, Dc);
-    EXPECT_EQ(H, Hc);
+    EXPECT_EQ(H, Hc - 302192.0);  // the same shift as the table's values
+    double H1 = 0;
+    ncg(two_sided_table(), 1, 50.0, 1e5, D, V, H1);
+    EXPECT_EQ(H1, Hc);            // IE(16) = 1: neither is shifted
     EXPECT_EQ(r.vers.count("VISGAS"), 1);
     ncg(r, 5.0, 3e6, D, V, H, 1);
     EXPECT_EQ(r.fl.incre.w2, 2);
@@ -269,7 +272,7 @@ TEST(Co2TableShipped, ReproducesTheReferenceEquationsPublishedValues) {
                          {60.0, 20e6, 723.681927, -182.2796, 60.0424},
                          {100.0, 30e6, 661.866447, -115.0191, 54.0049},
                          {180.0, 0.1e6, 1.169390, 141.6500, 22.0366}};
-    const double shift = kCo2TabEnthalpyShift - 302192.0;
+    const double shift = kCo2TabEnthalpyShift - 302192.0;  // of values as the lookup returns them
     for (const Row& r : nodes) {
         double D, V, H;
         ASSERT_TRUE(ncg(t, 0, r.T, r.P, D, V, H));
@@ -333,22 +336,25 @@ TEST(Co2TableShipped, ContinuousAcrossTheSaturationLineAndAccurateInPressure) {
     }
 }
 
-TEST(Co2TableShipped, EnthalpyMeetsTheClosedFormulasAtTheGridEdges) {
-    // The closed formulas outside the grid and the shifted table values agree at
-    // the edges within the closed formulas' own accuracy (a few kJ/kg, 0.5 %); the
-    // table's densities are bounded below by 1 kg/m3, the closed formula's are not.
+TEST(Co2TableShipped, EnthalpyIsContinuousAtTheGridEdges) {
+    // Just inside and just outside the grid the lookup agrees within the closed
+    // formulas' own accuracy (a few kJ/kg, 0.5 %), with and without the IE(16) shift;
+    // the table's densities are bounded below by 1 kg/m3, the closed formula's are not.
     const Co2Table& t = shipped();
-    for (double T : {10.0, 50.0, 100.0, 200.0, 300.0}) {
-        double D, V, H, Dc, Hc;
-        ncg(t, 0, T, t.pkv(1), D, V, H);
-        co2_closed(T, t.pkv(1) * 0.999, Dc, Hc);
-        EXPECT_NEAR(H, Hc, 3000.0) << T;
-        EXPECT_NEAR(D, std::max(Dc, 1.0), 0.01 * D) << T;
-    }
-    for (double P : {1e6, 5e6, 10e6}) {
-        double D, V, H, Dc, Hc;
-        ncg(t, 0, 300.0, P, D, V, H);
-        co2_closed(300.01, P, Dc, Hc);
-        EXPECT_NEAR(H, Hc, 6000.0) << P;
+    for (kx::i64 ie16 : {0, 1}) {
+        for (double T : {10.0, 50.0, 100.0, 200.0, 300.0}) {
+            double D, V, H, Do, Vo, Ho;
+            ASSERT_TRUE(ncg(t, ie16, T, t.pkv(1), D, V, H));
+            ASSERT_FALSE(ncg(t, ie16, T, t.pkv(1) * 0.999, Do, Vo, Ho));
+            EXPECT_NEAR(H, Ho, 3000.0) << T;
+            EXPECT_NEAR(D, std::max(Do, 1.0), 0.01 * D) << T;
+            EXPECT_NEAR(V, Vo, 0.03 * V) << T;
+        }
+        for (double P : {1e6, 5e6, 10e6}) {
+            double D, V, H, Do, Vo, Ho;
+            ncg(t, ie16, 300.0, P, D, V, H);
+            ncg(t, ie16, 300.01, P, Do, Vo, Ho);
+            EXPECT_NEAR(H, Ho, 6000.0) << P;
+        }
     }
 }
