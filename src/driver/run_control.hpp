@@ -3,6 +3,7 @@
 // convergence parameters, solver settings and output selections.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/array.hpp"
 
@@ -144,6 +145,12 @@ struct Plotting {
     i64 nx = 0, ny = 0, nz = 0;
 };
 
+// Mesh-generation control.
+struct Mmc {
+    i64 matrix_flow = 0;
+    i64 minc_count = 0;       // MINC sub-blocks generated in this run
+};
+
 struct Fgt1 {
     i64 nfoft = 0, nfoft_found = 0;
     i64 ngoft = 0, ngoft_found = 0;
@@ -160,6 +167,33 @@ struct Fgt2 {
 struct Fgt3 {
     i64 ncoft = 0, ncoft_found = 0;
     std::array<i64, 101> coft_index{};
+};
+
+// Poiseuille channels of the POISE block and the per-element weights.
+struct Poiseu {
+    std::array<double, 21> par{};   // value j (1..5: x1, y1, x2, y2, W) of channel k at 4(j-1)+k
+    Arr<double> weight;             // weight of element n (the loader sizes it and sets 1.0)
+    i64 nlines = 0;                 // POISE records read (channel count)
+    double& at(i64 j, i64 k) { return par[static_cast<std::size_t>(4 * (j - 1) + k)]; }
+    double at(i64 j, i64 k) const { return par[static_cast<std::size_t>(4 * (j - 1) + k)]; }
+};
+
+inline constexpr i64 MAX_POISE = 4;          // channels
+inline constexpr i64 MAX_COMMENTS = 50;      // unknown-keyword records kept for the listing
+inline constexpr i64 MAX_INDOM = 100;        // INDOM entries
+inline constexpr i64 MAX_INIT_VARS = 10;     // initial-condition variables per element
+
+// State of the flow-input reader that lives for one reading; the comment
+// count is kept for the whole process.
+struct InputState {
+    struct Indom {
+        std::string name;
+        std::array<double, 11> v{};   // v[1..10]
+    };
+    i64 comment_count = 0;
+    std::array<std::string, 51> comments;   // [1..50], 80 characters each
+    std::vector<Indom> indom;
+    i64 elem_records = 0;                   // ELEME records read in this input
 };
 
 struct RunControl {
@@ -199,8 +233,11 @@ struct RunControl {
     Fgt1 fgt1;
     Fgt2 fgt2;
     Fgt3 fgt3;
+    Mmc mmc;
     std::array<double, 16> dipa{};          // dipa(p,k) at index p + 3(k-1), 1-based
     i64 dipa1 = 0;
+    Poiseu poiseu;
+    InputState inp;
 
     double& dipa_at(i64 p, i64 k) { return dipa[static_cast<std::size_t>(p + 3 * (k - 1))]; }
 };
