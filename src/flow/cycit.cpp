@@ -82,30 +82,6 @@ void print_decision_late(Run& r) {
     if (d.cyc.sumtim == d.dfm.timax || (d.cyc.kcyc == d.dtdmn.mcyc && d.dtdmn.mcypr != 9999)) r.flw.printc = 1;
 }
 
-// Holds the fixed-state elements at their tabulated states for the step ending at t_new.
-void fixed_states(Run& r, double t_new) {
-    auto& g = r.drv;
-    const i64 nk1 = g.nn.nk1;
-    for (i64 it = 1; it <= g.fixpelem; ++it) {
-        const i64 c = std::abs(g.fptcom2(it, 1));
-        const i64 s = g.fptcom2(it, 2);
-        const i64 m = g.fptcom2(it, 3);
-        if (c <= 0 || m == 0) continue;
-        const double tlast = g.fptcom1(s + c, 1);
-        for (i64 j = 1; j <= c - 1; ++j) {
-            const i64 k = s + j;
-            if (g.fptcom1(k, 1) <= t_new && t_new < g.fptcom1(k + 1, 1)) {
-                if (g.e3(m) < 1e50) g.e3(m) *= 1e55;
-                g.e5(m) = g.p1((m - 1) * nk1 + 1) = g.fptcom1(k, 2);
-                g.e6(m) = g.p1((m - 1) * nk1 + 2) = g.fptcom1(k, 3);
-                r.flw.p2((m - 1) * nk1 + 1) = 0.0;
-                r.flw.p2((m - 1) * nk1 + 2) = 0.0;
-            }
-        }
-        if (tlast <= t_new && g.e3(m) > 1e50) g.e3(m) *= 1e-55;
-    }
-}
-
 void nonconvergence_stop(Run& r, double delt_old) {
     lst(r, "");
     lst(r, "");
@@ -150,7 +126,7 @@ void newton_step(Run& r) {
             if (d.cyc.iterc < 9999999) ++d.cyc.iterc;
             ++f.iteration[1];
             d.dtdm.fordex = d.dtdm.for_ * d.dtdm.deltex;
-            fixed_states(r, d.cyc.sumtim + d.dtdm.deltex);
+            driver::fixed_states(r, d.cyc.sumtim + d.dtdm.deltex);
             multi(r);
             if (f.konit.fail == 3) {
                 failed = true;

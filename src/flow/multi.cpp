@@ -721,3 +721,12 @@ void qreaction(Run& r) {
 }
 
 }  // namespace kx::flow
+
+namespace kx::flow {
+
+double constraints_smin(Run& r) {
+    (void)r;
+    return 0.0;
+}
+
+}  // namespace kx::flow

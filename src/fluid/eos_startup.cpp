@@ -100,9 +100,8 @@ void banner(Run& r) {
 }  // namespace
 
 void eos_startup(Run& r) {
-    co2tab_load(r);
+    load_co2tab(r);   // reads CO2TAB and fixes the maximum temperature
     r.drv.ff = '\f';
-    setmaxt(r, co2_top_temperature(r), r.drv.eosel.ie[16]);
     banner(r);
 
     auto& rp = r.drv.rpcap;
