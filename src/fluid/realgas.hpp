@@ -61,6 +61,10 @@ RgEos rg_eos(const RealgasStorage& g);   // from cp01
 // temperature theta; stores the temperature factor m of the component.
 double a_pr(RealgasStorage& g, double theta, double cs, double omega, i64 i);
 
+// Coefficients of the cubic Z^3 + c2 Z^2 + c1 Z + c0 = 0 in Z for the
+// dimensionless attraction A and co-volume B.
+void cubic_coefficients(RgEos eos, double A, double B, double& c2, double& c1, double& c0);
+
 // Roots of Z^3 + c2 Z^2 + c1 Z + c0 = 0: largest root, smallest non-negative
 // root (1e10 when none) and the number of real roots (1 or 3).
 void croot(double c2, double c1, double c0, double& zmax, double& zmin, i64& nroot);

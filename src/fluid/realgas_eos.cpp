@@ -216,6 +216,18 @@ double a_pr(RealgasStorage& g, double theta, double cs, double omega, i64 i) {
     return sa * sa;
 }
 
+void cubic_coefficients(RgEos eos, double A, double B, double& c2, double& c1, double& c0) {
+    if (eos == RgEos::pr) {
+        c2 = -(1.0 - B);
+        c1 = A - 3.0 * B * B - 2.0 * B;
+        c0 = -(A * B - B * B - B * B * B);
+    } else {
+        c2 = -1.0;
+        c1 = A - B - B * B;
+        c0 = -A * B;
+    }
+}
+
 void croot(double c2, double c1, double c0, double& zmax, double& zmin, i64& nroot) {
     const double p = c1 - c2 * c2 / 3.0;
     const double q = (2.0 * c2 * c2 * c2 - 9.0 * c2 * c1 + 27.0 * c0) / 27.0;
@@ -339,15 +351,7 @@ void zcomp(RealgasStorage& g, double P, double T, char phase, double& zliq, doub
     g.rp01.a = am;
 
     double c2 = 0.0, c1 = 0.0, c0 = 0.0;
-    if (eos == RgEos::pr) {
-        c2 = -(1.0 - B);
-        c1 = A - 3.0 * B * B - 2.0 * B;
-        c0 = -(A * B - B * B - B * B * B);
-    } else {
-        c2 = -1.0;
-        c1 = A - B - B * B;
-        c0 = -A * B;
-    }
+    cubic_coefficients(eos, A, B, c2, c1, c0);
     croot(c2, c1, c0, zgas, zliq, nroot);
 
     double mw = 0.0;
