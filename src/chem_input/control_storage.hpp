@@ -67,6 +67,7 @@ struct ControlStorage : PrtNameTables {
     // sedimentation velocity per grid block; the last word is the default record's
     Arr<double> sedim;
     double& sedim_default() { return sedim(sedim.size()); }
+    double sedim_default() const { return sedim(sedim.size()); }
 
     // the chemistry's output files named in solute.inp (trailing blanks removed)
     std::string iter_file() const { return trimmed(0); }
