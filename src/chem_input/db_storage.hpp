@@ -3,6 +3,9 @@
 // readers fill: species constants, reaction tables, log K coefficients and
 // grids, mineral and gas properties, Pitzer parameters. The counts and names
 // of the chemical system are set by the chemical set-up before a reader runs.
+#include <array>
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "common/array.hpp"
@@ -61,6 +64,7 @@ struct AlogkGrid {
     Arr<double> paxis;   // 37 pressures
     Arr<double> tlv;     // 36 liquid-vapour temperatures
     Arr<double> tables;  // 280 x 36 x 37
+    Arr<i64> lv;         // 280: 1 when the table runs along the liquid-vapour curve
     double& at(i64 table, i64 it, i64 ip) { return tables((table - 1) * MAX_TEMP * MAX_PRESS + (ip - 1) * MAX_TEMP + it); }
     double at(i64 table, i64 it, i64 ip) const { return tables((table - 1) * MAX_TEMP * MAX_PRESS + (ip - 1) * MAX_TEMP + it); }
     const double* table(i64 k) const { return tables.data() + (k - 1) * MAX_TEMP * MAX_PRESS; }
@@ -91,6 +95,15 @@ struct Ptzidex2 {
     Arr2<i64> cc, aa;                // (entry, 2)
     Arr2<i64> cca, caa, nca;         // (entry, 3)
     i64 ncc = 0, naa = 0, ncca = 0, ncaa = 0, nnca = 0;
+};
+
+// Once-per-run warning marks of the grid lookup, shared by all threads.
+struct HighptState {
+    std::array<std::atomic<bool>, 4> dh_ok{};
+    std::array<std::atomic<bool>, 225> naq_ok{};
+    std::array<std::atomic<bool>, 60> min_ok{};
+    std::array<std::atomic<bool>, 60> kin_ok{};
+    std::array<std::atomic<bool>, 10> igas_ok{};
 };
 
 // Auxiliary basis species of the EQ3/6-style reader.
@@ -136,6 +149,7 @@ struct DbStorage {
     Arr<i64> ialogk_grid;            // 3: npress, ntemp, ntempLV
     AlogkGrid alogk_grid;
     HkfparXpt hkfpar_xpt;
+    std::shared_ptr<HighptState> highpt = std::make_shared<HighptState>();
 
     // Pitzer section
     Arr<double> aphi0;               // 6
