@@ -5,7 +5,6 @@
 // word numbers; per-grid-block arrays are sized to the problem when read.
 #include <string>
 
-#include "chem_input/prt_names_tables.hpp"
 #include "common/array.hpp"
 
 namespace kx::chem_input {
@@ -36,14 +35,15 @@ struct Trangas8 {
     double last = 0.0;
 };
 
-struct ControlStorage : PrtNameTables {
+// The name table and counts of the chemical system (`names`, `solute11`,
+// `ichemcons`) and the database names `thermodat` live with the database tables.
+struct ControlStorage {
     Arr<i64> control2 = Arr<i64>(3);       // 1 coupling scheme, 2 surface-area update, 3 porosity coupling
     Arr<i64> icontrol = Arr<i64>(2);       // 1 speciation printout, 2 activity-coefficient iterations
     i64 trangas9 = 0;                      // gas-species transport flag
     Arr<i64> ico2 = Arr<i64>(2);           // 1 reaction sources handed to the flow
     i64 tds_react1 = 0;                    // dissolved solids of the chemistry in the flow
     Arr<double> constraints = Arr<double>(4);  // 1 min. liquid saturation, 2 max. ionic strength, 3 log10 of 2, 4 fifth value
-    Arr<std::string> thermodat = Arr<std::string>(2);  // database file name, second database file name (20 characters)
     std::string chfiles = std::string(182, ' ');  // output file names (5 x 20) and the title of solute.inp (82)
     Arr<double> kk1 = Arr<double>(6);      // 2 WTIME, 3 WUPC, 4 DIFUN, 5 its temperature parameter, 6 chemistry time
     Trangas8 trangas8;

@@ -3,9 +3,12 @@
 namespace kx::chem_input {
 
 DbStorage::DbStorage() {
-    thermodat.resize(3);
+    thermodat.resize(2);
     thermodat(1) = "thermok.dat";
     thermodat(2) = "data0.ypf";
+    names.resize(N_NAMES);
+    solute11.resize(10);
+    ichemcons.resize(30);
 }
 
 void size_db_tables(DbStorage& d) {

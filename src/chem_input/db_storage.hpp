@@ -121,7 +121,7 @@ struct Auxil {
 
 struct DbStorage {
     // ---- the chemical system, as set up before a reader runs ------------------
-    Arr<std::string> thermodat;      // 3 file names: database, second file, third
+    Arr<std::string> thermodat;      // 2 file names: the database and the second database
     Arr<std::string> names;          // 670 normalised names (no trailing blanks)
     Arr<i64> solute11;               // word 1 npri, 2 aqueous primaries, 3 surface primaries
     Arr<i64> ichemcons;              // 1 complexes, 2 equilibrium minerals, 3 minerals, 4 gases, 11 surface complexes, 16 NCOEF
