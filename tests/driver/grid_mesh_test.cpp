@@ -332,3 +332,22 @@ TEST(GridMesh, PoiseuilleWeightsFollowTheChannelProfile) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+TEST(GridMesh, SecondaryMeshIsReadFromMincWhenGenerated) {
+    GridRun g("basic");
+    g.write("MINC", {"ELEME", "M1  1          ROCK2       5.0", "M1  2          ROCK2       6.0", "", "CONNE",
+                     "M1  1M1  2                   1       1.0       1.0       1.0", ""});
+    g.reset();
+    g.r().drv.mmc.minc_count = 1;
+    ASSERT_TRUE(driver::load_mesh(g.r()));
+    EXPECT_EQ(g.r().drv.nn.nel, 2);
+    EXPECT_EQ(g.r().drv.e1(2), "M1  2");
+    EXPECT_EQ(g.file_lines("MINC").back(), "    1    2");
+    EXPECT_EQ(g.file_lines("MESH").size(), 17u);   // MESH untouched
+}
+
+}  // namespace
+}  // namespace kx::test
