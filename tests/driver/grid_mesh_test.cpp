@@ -143,6 +143,22 @@ TEST(GridMesh, IndexListWidthFollowsTheElementRecordCount) {
     }
 }
 
+TEST(GridMesh, IndexSectionOfTheOtherWidthIsReadInItsOwnLayout) {
+    // a small mesh whose index section was written 15 I6 per record (by a run of 100,000 or
+    // more element records): read as 16 I5 it would give wrong indices
+    GridRun g("");
+    g.write("MESH", {"ELEME", "A1  1          ROCK1       1.0", "A1  2          ROCK1       1.0",
+                     "A1  3          ROCK1       1.0", "", "CONNE", "A1  1A1  2                   1",
+                     "A1  2A1  3                   1", "+++  ", "     2     1     3     2"});
+    g.reset();
+    ASSERT_TRUE(load_mesh(g.r()));
+    auto& d = g.r().drv;
+    EXPECT_EQ(d.c1(1), 2);
+    EXPECT_EQ(d.c2(1), 1);
+    EXPECT_EQ(d.c1(2), 3);
+    EXPECT_EQ(d.c2(2), 2);
+}
+
 TEST(GridMesh, ScaleAppliesToVolumesAreasAndDistancesOnly) {
     GridRun g("basic");
     auto& d = g.r().drv;
