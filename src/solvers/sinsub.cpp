@@ -8,6 +8,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "solvers/band.hpp"
+#include "solvers/frames.hpp"
 #include "solvers/iterative.hpp"
 #include "solvers/preprocess.hpp"
 
@@ -23,12 +24,6 @@ std::string oprocs(const Run& r) { return r.drv.solvr3.substr(2, 2); }
 std::string zprocs(const Run& r) { return r.drv.solvr3.substr(4, 2); }
 void set_oprocs(Run& r, const std::string& s) { r.drv.solvr3.replace(2, 2, fmt::A(s, 2)); }
 void set_zprocs(Run& r, const std::string& s) { r.drv.solvr3.replace(4, 2, fmt::A(s, 2)); }
-
-std::string warnings15() {
-    std::string s = " ";
-    for (int k = 0; k < 15; ++k) s += "WARNING-";
-    return s;
-}
 
 // Text from column 5 padded so that "= " stands in column 95.
 std::string entry(const std::string& text) { return fmt::A(X(4) + text, 94) + "= "; }
