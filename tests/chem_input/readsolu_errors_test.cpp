@@ -326,7 +326,8 @@ TEST(ReadsoluFixups, NameListsTakeCommentsAsNamesAndFortyOneBlocksByName) {
     const auto& ch = s.r->chin;
     EXPECT_EQ(ch.wricon(2), 41);
     EXPECT_EQ(ch.wricon(9), 2);
-    EXPECT_EQ(ch.wricon(8 + 41), 3);
+    EXPECT_EQ(ch.wricon(8 + 40), 1);
+    EXPECT_EQ(ch.wricon(8 + 41), 2);
     EXPECT_EQ(ch.wricon(3), 2);
     EXPECT_EQ(ch.wricon2(1), "ca+2                ");
     EXPECT_EQ(ch.wricon2(2), "# taken as a name   ");
