@@ -57,6 +57,18 @@ void Reader::indices(i64 n, int per, int w, const std::function<void(i64, i64)>&
     }
 }
 
+void Reader::index_list(i64 n, bool narrow, const std::function<void(i64, i64)>& put) {
+    int per = narrow ? 16 : 15, w = narrow ? 5 : 6;
+    if (n > 0 && f_.position() < f_.records()) {
+        const std::size_t len = f_.lines()[static_cast<std::size_t>(f_.position())].size();
+        const auto l5 = static_cast<std::size_t>(5 * std::min<i64>(n, 16));
+        const auto l6 = static_cast<std::size_t>(6 * std::min<i64>(n, 15));
+        if (narrow && len == l6) per = 15, w = 6;
+        if (!narrow && len == l5) per = 16, w = 5;
+    }
+    indices(n, per, w, put);
+}
+
 void Reader::ended(std::string_view inside) const {
     input_error(name_, line_no() + 1, "", "the file ends inside " + std::string(inside));
 }
@@ -227,9 +239,15 @@ void element_lists(Run& r) {
     if (!blank(d.step)) {
         d.step = "     ";
         const i64 nobs = std::clamp<i64>(d.steprk2[201], 0, 200);
-        for (i64 n = 1; n <= nel; ++n)
-            for (i64 k = 1; k <= nobs; ++k)
-                if (d.e1(n) == d.steprk1[static_cast<std::size_t>(k)]) d.steprk2[static_cast<std::size_t>(k)] = n;
+        if (nobs > 0) {
+            std::unordered_map<std::string, i64> last;
+            last.reserve(static_cast<std::size_t>(nel));
+            for (i64 n = 1; n <= nel; ++n) last[d.e1(n)] = n;
+            for (i64 k = 1; k <= nobs; ++k) {
+                auto it = last.find(d.steprk1[static_cast<std::size_t>(k)]);
+                if (it != last.end()) d.steprk2[static_cast<std::size_t>(k)] = it->second;
+            }
+        }
     }
     d.ste1 = 0;
 }
@@ -381,6 +399,8 @@ bool load_mesh(Run& r) {
     auto& d = r.drv;
     const double scale = d.dx.scale == 0.0 ? 1.0 : d.dx.scale;
     const std::string fname = d.mmc.minc_count != 0 ? "MINC" : "MESH";
+    if (fname == "MINC" && !r.files.get(fname).is_open() && !RecordFile::exists(r.files.path(fname)))
+        input_error(fname, 0, "", "the secondary mesh file is missing");
     RecordFile& f = open_file(r, fname);
     f.rewind();
     Reader in(f, fname);
@@ -404,7 +424,7 @@ bool load_mesh(Run& r) {
             if (!in.next(rec)) in.ended("the connection records (no blank record or index section after them)");
             const std::string e1n = fmt::field(rec, 1, 5);
             if (e1n == kIndexMark) {
-                in.indices(2 * ncon, per, w, [&](i64 k, i64 v) {
+                in.index_list(2 * ncon, narrow, [&](i64 k, i64 v) {
                     if (v < 0 || v > nel)
                         input_error(fname, in.line_no(), "element index",
                                     "index " + std::to_string(v) + " is not an element of this mesh (NEL = " +

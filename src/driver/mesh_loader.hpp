@@ -31,6 +31,11 @@ public:
     void reals(i64 n, int per, int w, int d, std::string_view what, const std::function<void(i64, double)>& put);
     // Reads the index list of an index section (n integers, `per` fields of width w per record).
     void indices(i64 n, int per, int w, const std::function<void(i64, i64)>& put);
+    // Reads the n indices of an index section written 16 I5 per record (`narrow`,
+    // fewer than 100,000 element records) or 15 I6 per record. A first record
+    // whose length fits only the other layout was written by a run on the other
+    // side of that count and is read in its own layout.
+    void index_list(i64 n, bool narrow, const std::function<void(i64, i64)>& put);
     [[noreturn]] void ended(std::string_view inside) const;
 
 private:

@@ -145,12 +145,6 @@ struct Plotting {
     i64 nx = 0, ny = 0, nz = 0;
 };
 
-// Mesh-generation control.
-struct Mmc {
-    i64 matrix_flow = 0;
-    i64 minc_count = 0;       // MINC sub-blocks generated in this run
-};
-
 struct Fgt1 {
     i64 nfoft = 0, nfoft_found = 0;
     i64 ngoft = 0, ngoft_found = 0;
@@ -233,7 +227,6 @@ struct RunControl {
     Fgt1 fgt1;
     Fgt2 fgt2;
     Fgt3 fgt3;
-    Mmc mmc;
     std::array<double, 16> dipa{};          // dipa(p,k) at index p + 3(k-1), 1-based
     i64 dipa1 = 0;
     Poiseu poiseu;

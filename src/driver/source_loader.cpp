@@ -99,7 +99,7 @@ bool load_sources(Run& r) {
             const std::string el = fmt::field(rec, 1, 5);
             if (el == kIndexMark) {
                 if (nogn > 0)
-                    in.indices(nogn, per, wid, [&](i64 k, i64 v) {
+                    in.index_list(nogn, narrow, [&](i64 k, i64 v) {
                         if (v < 0 || v > g.nn.nel)
                             input_error("GENER", in.line_no(), "element index",
                                         "index " + std::to_string(v) + " is not an element of this mesh (NEL = " +

@@ -3,9 +3,10 @@
 #include "driver/run_control.hpp"
 #include "driver/materials.hpp"
 #include "driver/grid.hpp"
+#include "driver/mesh_storage.hpp"
 
 namespace kx::driver {
 
-struct Storage : RunControl, Materials, Grid {};
+struct Storage : RunControl, Materials, Grid, MeshGen {};
 
 }  // namespace kx::driver

@@ -8,6 +8,7 @@
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "solvers/frames.hpp"
 #include "solvers/lapack.hpp"
 
 namespace kx::solvers {
@@ -56,23 +57,12 @@ void luband(i64 n, i64 nz, const i64* irn, const i64* icn, const double* co, i64
 
 namespace {
 
-std::string errors20() {
-    std::string s;
-    for (int k = 0; k < 20; ++k) s += "ERROR-";
-    return s;
-}
-
 // Stops when LDA diagonals of N words do not fit the real work length.
 void check_space(Run& r, const Band& bd) {
     const i64 avail = r.drv.soll.lrwork / std::max<i64>(bd.n, 1);
     if (bd.lda <= avail) return;
     RecordFile& out = r.out();
-    out.write("");
-    out.write("");
-    out.write(errors20());
-    out.write("");
-    out.write("");
-    out.write(fmt::X(32) + "       S I M U L A T I O N   A B O R T E D");
+    abort_header(out);
     out.write(fmt::X(39) + "DECLARED BANDWIDTH SMALLER THAN NEEDED");
     out.write(fmt::X(32) + "        PLEASE CORRECT AND TRY AGAIN");
     out.write("");
@@ -87,12 +77,7 @@ void check_space(Run& r, const Band& bd) {
 
 [[noreturn]] void singular(Run& r, i64 info) {
     RecordFile& out = r.out();
-    out.write("");
-    out.write("");
-    out.write(errors20());
-    out.write("");
-    out.write("");
-    out.write(fmt::X(32) + "       S I M U L A T I O N   A B O R T E D");
+    abort_header(out);
     out.write(fmt::X(23) + "THE UPPER TRIANGULAR MATRIX ELEMENT U(I,I) IS EXACTLY ZERO AT I = "s + fmt::I(info, 5));
     out.write(fmt::X(37) + "THE FACTORIZATION IS COMPLETED BUT DIVISION");
     out.write(fmt::X(37) + "BY ZERO WILL OCCUR IF SOLUTION IS ATTEMPTED");

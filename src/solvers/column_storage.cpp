@@ -15,6 +15,27 @@ void swap3(i64* ix, i64* iy, double* z, i64 a, i64 b) {
     std::swap(z[a], z[b]);
 }
 
+// Sum of L(.,k) D(k) U(k,.) over the indices k held by both ascending
+// lists: L entries la..lae-1 (column indices jl) and U entries ub..ube-1
+// (row indices iu); positions are 1-based.
+double merge_sum(const i64* jl, const double* l, i64 la, i64 lae, const i64* iu, const double* u, i64 ub,
+                 i64 ube, const double* d) {
+    double sum = 0.0;
+    while (la < lae && ub < ube) {
+        const i64 k1 = jl[la - 1], k2 = iu[ub - 1];
+        if (k1 == k2) {
+            sum += l[la - 1] * d[k1 - 1] * u[ub - 1];
+            ++la;
+            ++ub;
+        } else if (k1 < k2) {
+            ++la;
+        } else {
+            ++ub;
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 void qs2i1d(i64* ix, i64* iy, double* z, i64 n, i64 kflag, std::ostream* iunit) {
@@ -171,65 +192,18 @@ void dsilus(i64 n, i64 nz, const i64* irn, const i64* icn, const double* co, i64
 
     double* d = dinv;   // holds the pivots D until the final inversion
     for (i64 i = 2; i <= n; ++i) {
-        // Row i of L.
+        // Row i of L, against the earlier entries of the row.
         for (i64 p = il[i - 1]; p < il[i]; ++p) {
             const i64 j = jl[p - 1];
-            double t = l[p - 1];
-            i64 a = il[i - 1], b = ju[j - 1];
-            const i64 ae = p, be = ju[j];
-            while (a < ae && b < be) {
-                const i64 k1 = jl[a - 1], k2 = iu[b - 1];
-                if (k1 == k2) {
-                    t -= l[a - 1] * d[k1 - 1] * u[b - 1];
-                    ++a;
-                    ++b;
-                } else if (k1 < k2) {
-                    ++a;
-                } else {
-                    ++b;
-                }
-            }
-            l[p - 1] = t / d[j - 1];
+            l[p - 1] = (l[p - 1] - merge_sum(jl, l, il[i - 1], p, iu, u, ju[j - 1], ju[j], d)) / d[j - 1];
         }
-        // Column i of U.
+        // Column i of U, against the earlier entries of the column.
         for (i64 p = ju[i - 1]; p < ju[i]; ++p) {
             const i64 j = iu[p - 1];
-            double t = u[p - 1];
-            i64 a = ju[i - 1], b = il[j - 1];
-            const i64 ae = p, be = il[j];
-            while (a < ae && b < be) {
-                const i64 k1 = iu[a - 1], k2 = jl[b - 1];
-                if (k1 == k2) {
-                    t -= l[b - 1] * d[k1 - 1] * u[a - 1];
-                    ++a;
-                    ++b;
-                } else if (k1 < k2) {
-                    ++a;
-                } else {
-                    ++b;
-                }
-            }
-            u[p - 1] = t / d[j - 1];
+            u[p - 1] = (u[p - 1] - merge_sum(jl, l, il[j - 1], il[j], iu, u, ju[i - 1], p, d)) / d[j - 1];
         }
         // Pivot i.
-        {
-            double t = d[i - 1];
-            i64 a = il[i - 1], b = ju[i - 1];
-            const i64 ae = il[i], be = ju[i];
-            while (a < ae && b < be) {
-                const i64 k1 = jl[a - 1], k2 = iu[b - 1];
-                if (k1 == k2) {
-                    t -= l[a - 1] * d[k1 - 1] * u[b - 1];
-                    ++a;
-                    ++b;
-                } else if (k1 < k2) {
-                    ++a;
-                } else {
-                    ++b;
-                }
-            }
-            d[i - 1] = t;
-        }
+        d[i - 1] -= merge_sum(jl, l, il[i - 1], il[i], iu, u, ju[i - 1], ju[i], d);
     }
     for (i64 i = 0; i < n; ++i) dinv[i] = 1.0 / d[i];
 }

@@ -44,26 +44,54 @@ void log_line(std::ostream* o, i64 iter, std::initializer_list<double> vals, boo
     *o << s << '\n';
 }
 
-// Frame step 1 and the shared set-up of the 8N-word drivers.
-struct Work8 {
-    double* v[7];
-};
+// Opening of the kernels: ITER 0, IERR 3 for an empty system, a tolerance
+// below the floor raised in place with IERR 4. False when there is nothing to do.
+bool kernel_start(i64 n, double& tol, i64& iter, i64& ierr) {
+    iter = 0;
+    if (n < 1) {
+        ierr = 3;
+        return false;
+    }
+    ierr = 0;
+    if (tol < TOL_FLOOR) {
+        tol = TOL_FLOOR;
+        ierr = 4;
+    }
+    return true;
+}
 
-bool frame8(i64 n, i64 nz, i64* irn, i64* icn, double* co, i64& iter, double& err, i64& ierr,
-            std::ostream* iunit, double* rwork, i64 lrwork, i64* iwork, i64 liwork, IluOperator& op,
-            Work8& w) {
+void iteration_limit(i64 itmax, i64& iter, i64& ierr) {
+    iter = itmax + 1;
+    ierr = 2;
+}
+
+// The frame of the drivers whose kernels need seven vectors after the
+// factors: input check, conversion, layout, length checks and factorisation,
+// then the kernel on the ILU(0) operations. An empty system sets IERR 3 (and
+// ITER to `iter_if_empty` when that is not negative).
+template <class Kernel>
+void ilu_driver8(i64 n, i64 nz, i64* irn, i64* icn, double* co, i64& iter, double& err, i64& ierr,
+                 std::ostream* iunit, double* rwork, i64 lrwork, i64* iwork, i64 liwork, i64 iter_if_empty,
+                 Kernel kernel) {
+    if (n < 1 || nz < 1) {
+        if (iter_if_empty >= 0) iter = iter_if_empty;
+        ierr = 3;
+        return;
+    }
     FrameResult fr;
     if (!driver_frame(n, nz, irn, icn, co, 11, bcg_real_need(n), rwork, lrwork, iwork, liwork, iter,
                       err, ierr, iunit, fr))
-        return false;
+        return;
+    IluOperator op;
     op.n = n;
     op.nz = nz;
     op.irn = irn;
     op.icn = icn;
     op.co = co;
     op.f = IluFactors::from_work(n, rwork, iwork);
-    for (int k = 0; k < 7; ++k) w.v[k] = rwork + (fr.locr - 1) + k * n;
-    return true;
+    double* v[7];
+    for (int k = 0; k < 7; ++k) v[k] = rwork + (fr.locr - 1) + k * n;
+    kernel(static_cast<const Operator&>(op), v);
 }
 
 }  // namespace
@@ -72,17 +100,8 @@ bool frame8(i64 n, i64 nz, i64* irn, i64* icn, double* co, i64& iter, double& er
 void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
           double& err, i64& ierr, std::ostream* iunit, double* r, double* z, double* p, double* rd,
           double* zd, double* pd) {
-    iter = 0;
-    if (n < 1) {
-        ierr = 3;
-        return;
-    }
+    if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
-    ierr = 0;
-    if (tol < TOL_FLOOR) {
-        tol = TOL_FLOOR;
-        ierr = 4;
-    }
     op.mv(x, r);
     for (i64 i = 0; i < n; ++i) r[i] = b[i] - r[i];
     copy(n, r, rd);
@@ -97,11 +116,7 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         log_line(iunit, 0, {err, 0.0, 0.0}, false);
     }
     if (tol >= err) return;
-    if (itmax < 1) {
-        iter = itmax + 1;
-        ierr = 2;
-        return;
-    }
+    if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     double rho_prev = 1.0;
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
@@ -139,38 +154,24 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         if (iunit) log_line(iunit, iter, {err, alpha, beta}, false);
         if (tol >= err) return;
     }
-    iter = itmax + 1;
-    ierr = 2;
+    iteration_limit(itmax, iter, ierr);
 }
 
 void dslubc(i64 n, const double* b, double* x, i64 nz, i64* irn, i64* icn, double* co, double& tol,
             i64 itmax, i64& iter, double& err, i64& ierr, std::ostream* iunit, double* rwork,
             i64 lrwork, i64* iwork, i64 liwork) {
-    if (n < 1 || nz < 1) {
-        ierr = 3;
-        return;
-    }
-    IluOperator op;
-    Work8 w;
-    if (!frame8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, op, w)) return;
-    dbcg(n, b, x, op, tol, itmax, iter, err, ierr, iunit, w.v[0], w.v[1], w.v[2], w.v[3], w.v[4], w.v[5]);
+    ilu_driver8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, -1,
+                [&](const Operator& op, double* const* v) {
+                    dbcg(n, b, x, op, tol, itmax, iter, err, ierr, iunit, v[0], v[1], v[2], v[3], v[4], v[5]);
+                });
 }
 
 // ---------------------------------------------------------------- CGS
 void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
           double& err, i64& ierr, std::ostream* iunit, double* r, double* r0, double* p, double* q,
           double* u, double* w1, double* w2) {
-    iter = 0;
-    if (n < 1) {
-        ierr = 3;
-        return;
-    }
+    if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
-    ierr = 0;
-    if (tol < TOL_FLOOR) {
-        tol = TOL_FLOOR;
-        ierr = 4;
-    }
     op.mv(x, r);
     for (i64 i = 0; i < n; ++i) w1[i] = r[i] - b[i];
     op.solve(w1, r);
@@ -186,11 +187,7 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
     if (tol >= err) return;
     copy(n, r, r0);
     double rho_prev = 1.0;
-    if (itmax < 1) {
-        iter = itmax + 1;
-        ierr = 2;
-        return;
-    }
+    if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
         const double rho = dot(n, r0, r);
@@ -230,39 +227,24 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         if (tol >= err) return;
         rho_prev = rho;
     }
-    iter = itmax + 1;
-    ierr = 2;
+    iteration_limit(itmax, iter, ierr);
 }
 
 void dslucs(i64 n, const double* b, double* x, i64 nz, i64* irn, i64* icn, double* co, double& tol,
             i64 itmax, i64& iter, double& err, i64& ierr, std::ostream* iunit, double* rwork,
             i64 lrwork, i64* iwork, i64 liwork) {
-    if (n < 1 || nz < 1) {
-        ierr = 3;
-        return;
-    }
-    IluOperator op;
-    Work8 w;
-    if (!frame8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, op, w)) return;
-    dcgs(n, b, x, op, tol, itmax, iter, err, ierr, iunit, w.v[0], w.v[1], w.v[2], w.v[3], w.v[4], w.v[5],
-         w.v[6]);
+    ilu_driver8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, -1,
+                [&](const Operator& op, double* const* v) {
+                    dcgs(n, b, x, op, tol, itmax, iter, err, ierr, iunit, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+                });
 }
 
 // ---------------------------------------------------------------- BiCGSTAB
 void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
             double& err, i64& ierr, std::ostream* iunit, double* r, double* rhat, double* p,
             double* s, double* t, double* v, double* phat) {
-    iter = 0;
-    if (n < 1) {
-        ierr = 3;
-        return;
-    }
+    if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
-    ierr = 0;
-    if (tol < TOL_FLOOR) {
-        tol = TOL_FLOOR;
-        ierr = 4;
-    }
     copy(n, b, r);
     bool x_zero = true;
     for (i64 i = 0; i < n && x_zero; ++i) x_zero = (x[i] == 0.0);
@@ -282,11 +264,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
     }
     if (tol >= err) return;
     copy(n, r, rhat);
-    if (itmax < 1) {
-        iter = itmax + 1;
-        ierr = 2;
-        return;
-    }
+    if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
         const double rho = dot(n, rhat, r);
@@ -331,23 +309,16 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         if (tol >= err) return;
         rho_prev = rho;
     }
-    iter = itmax + 1;
-    ierr = 2;
+    iteration_limit(itmax, iter, ierr);
 }
 
 void dlustb(i64 n, const double* b, double* x, i64 nz, i64* irn, i64* icn, double* co, double& tol,
             i64 itmax, i64& iter, double& err, i64& ierr, std::ostream* iunit, double* rwork,
             i64 lrwork, i64* iwork, i64 liwork) {
-    if (n < 1 || nz < 1) {
-        iter = 2;
-        ierr = 3;
-        return;
-    }
-    IluOperator op;
-    Work8 w;
-    if (!frame8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, op, w)) return;
-    dcgstb(n, b, x, op, tol, itmax, iter, err, ierr, iunit, w.v[0], w.v[1], w.v[2], w.v[3], w.v[4],
-           w.v[5], w.v[6]);
+    ilu_driver8(n, nz, irn, icn, co, iter, err, ierr, iunit, rwork, lrwork, iwork, liwork, 2,
+                [&](const Operator& op, double* const* v) {
+                    dcgstb(n, b, x, op, tol, itmax, iter, err, ierr, iunit, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+                });
 }
 
 // ---------------------------------------------------------------- GMRES

@@ -5,6 +5,7 @@
 
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "solvers/frames.hpp"
 
 namespace kx::solvers {
 
@@ -383,27 +384,16 @@ bool mtrxin_kernel(const BlockMaps& m, i64 level, TripletSystem& s) {
 
 namespace {
 
-void error_line(RecordFile& out) {
-    std::string s;
-    for (int k = 0; k < 20; ++k) s += "ERROR-";
-    out.write(s);
-}
-
 [[noreturn]] void map_overflow(Run& r, const std::string& which, i64 total) {
     RecordFile& out = r.out();
     const std::string arr = which == "nconup" ? "isumpp" : "isummm";
-    out.write("");
-    out.write("");
-    error_line(out);
-    out.write("");
-    out.write("");
-    out.write(fmt::X(32) + "       S I M U L A T I O N   A B O R T E D");
+    abort_header(out);
     out.write(fmt::X(23) + "THE FIRST DIMENSION OF THE "s + arr + " ARRAY IS INSUFFICIENT FOR THIS PROBLEM");
     out.write(fmt::X(11) + "THE PARAMETER "s + which + " MUST BE AT LEAST "s + fmt::I(total, 10));
     out.write("");
     out.write(fmt::X(32) + "               CORRECT AND TRY AGAIN");
     out.write("");
-    error_line(out);
+    out.write(errors20());
     stop("block maps: the parameter "s + which + " must be at least "s + std::to_string(total));
 }
 
@@ -446,12 +436,12 @@ namespace {
 
 [[noreturn]] void singular_block(Run& r) {
     RecordFile& out = r.out();
-    error_line(out);
+    out.write(errors20());
     out.write("      S I M U L A T I O N   H A L T E D");
     out.write("THE DETERMINANT OF THE MAIN DIAGONAL SUBMATRIX IS ZERO");
     out.write("Preprocessors ZPROCS = Z4 and OPROCS = O4 cannot be used! ");
     out.write("        PLEASE CORRECT AND TRY AGAIN");
-    error_line(out);
+    out.write(errors20());
     stop("matrix preprocessing: the determinant of a main-diagonal submatrix is zero");
 }
 

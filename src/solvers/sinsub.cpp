@@ -8,6 +8,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "solvers/band.hpp"
+#include "solvers/frames.hpp"
 #include "solvers/iterative.hpp"
 #include "solvers/preprocess.hpp"
 
@@ -23,12 +24,6 @@ std::string oprocs(const Run& r) { return r.drv.solvr3.substr(2, 2); }
 std::string zprocs(const Run& r) { return r.drv.solvr3.substr(4, 2); }
 void set_oprocs(Run& r, const std::string& s) { r.drv.solvr3.replace(2, 2, fmt::A(s, 2)); }
 void set_zprocs(Run& r, const std::string& s) { r.drv.solvr3.replace(4, 2, fmt::A(s, 2)); }
-
-std::string warnings15() {
-    std::string s = " ";
-    for (int k = 0; k < 15; ++k) s += "WARNING-";
-    return s;
-}
 
 // Text from column 5 padded so that "= " stands in column 95.
 std::string entry(const std::string& text) { return fmt::A(X(4) + text, 94) + "= "; }
@@ -53,7 +48,17 @@ void work_lengths(i64 matslv, i64 n, i64 nz, i64& lrwork, i64& liwork) {
     }
 }
 
+void size_work(Run& r, i64 matslv, i64 n, i64 nz, i64& lrwork, i64& liwork) {
+    i64 lrw = 0, liw = 0;
+    work_lengths(matslv, n, nz, lrw, liw);
+    if (r.sol.lub1.size() < lrw) r.sol.lub1.resize(lrw);
+    if (r.sol.l7.size() < liw) r.sol.l7.resize(liw);
+    lrwork = std::min(r.sol.lub1.size(), r.drv.soll.lrwork);
+    liwork = std::min(r.sol.l7.size(), r.drv.soll.liwork);
+}
+
 void sinsub(Run& r) {
+    if (r.drv.solvr3.size() < 11) r.drv.solvr3.resize(11, ' ');
     r.vers.call("SINSUB", "SINSUB     1.0      21 December 2026",
                 "SET AND PRINT THE OPTIONS OF THE LINEAR EQUATION SOLVERS");
     auto& d = r.drv;
@@ -193,6 +198,7 @@ void lineq(Run& r) {
     auto& d = r.drv;
     auto& s = r.sol;
     auto& f = r.flw;
+    if (d.solvr3.size() < 11) d.solvr3.resize(11, ' ');
     const i64 neq = d.nn.neq, nela = d.bc, nk1 = d.nn.nk1;
     ++s.icall;
     ++d.ammis.ncall;
@@ -281,12 +287,8 @@ void lineq(Run& r) {
         f.l4.grow(n);
         for (i64 i = 1; i <= n; ++i) f.l4(i) = 0.0;
         const double t0 = wall_time();
-        i64 lrw = 0, liw = 0;
-        work_lengths(matslv, n, nz, lrw, liw);
-        if (s.lub1.size() < lrw) s.lub1.resize(lrw);
-        if (s.l7.size() < liw) s.l7.resize(liw);
-        const i64 lrwork = std::min(s.lub1.size(), d.soll.lrwork);
-        const i64 liwork = std::min(s.l7.size(), d.soll.liwork);
+        i64 lrwork = 0, liwork = 0;
+        size_work(r, matslv, n, nz, lrwork, liwork);
         i64 iter = 0, ierr = 0;
         double err = 0.0;
         double& tol = d.solvr2.closur;

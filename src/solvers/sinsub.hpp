@@ -17,4 +17,8 @@ inline constexpr i64 LINEQ_FAILURE = 4;
 // system of n equations and nz entries (an upper bound: NL + NU <= NZ).
 void work_lengths(i64 matslv, i64 n, i64 nz, i64& lrwork, i64& liwork);
 
+// Sizes the work arrays lub1 and l7 of the run for such a solve and returns
+// the lengths to pass (never above the limits in soll).
+void size_work(Run& r, i64 matslv, i64 n, i64 nz, i64& lrwork, i64& liwork);
+
 }  // namespace kx::solvers

@@ -86,14 +86,6 @@ TEST(GridIncon, ImproperFilesRaiseTheSkipFlag) {
 
 TEST(GridIncon, StartUsesMaterialAndDefaultValuesAndNamedRecords) {
     GridRun g("basic");
-    auto& d = g.r().drv;
-    d.dx.start = 1;
-    d.soin[2][1] = 7.0e5;   // INDOM of ROCK2
-    d.soin[2][2] = 0.5;
-    d.soin[2][3] = 0.6;
-    d.soin[2][4] = 70.0;
-    d.defini = {0, 1.0e5, 0.0, 0.0, 20.0};
-    d.ref_tc = 15.0;
     // names out of order, an unknown name, zeros that keep the material values
     g.write("INCON", {"anything",
                       "B1  2                     0.33        7.0E-14            0.0            0.0",
@@ -103,14 +95,15 @@ TEST(GridIncon, StartUsesMaterialAndDefaultValuesAndNamedRecords) {
                       "A1  4                      0.0            0.0        9.0E-14        8.0E-15",
                       "               9.0E5                 0.0                0.33                44.0",
                       ""});
-    const auto soin = d.soin;      // the run is rebuilt below: keep the values, not the reference
-    const auto defini = d.defini;
     g.reset();
-    g.r().drv.dx.start = 1;
-    g.r().drv.soin = soin;
-    g.r().drv.defini = defini;
-    g.r().drv.ref_tc = 15.0;
     auto& e = g.r().drv;
+    e.dx.start = 1;
+    e.soin[2][1] = 7.0e5;   // INDOM of ROCK2
+    e.soin[2][2] = 0.5;
+    e.soin[2][3] = 0.6;
+    e.soin[2][4] = 70.0;
+    e.defini = {0, 1.0e5, 0.0, 0.0, 20.0};
+    e.ref_tc = 15.0;
     mesh_only(g);
     ASSERT_TRUE(load_initial_conditions(g.r()));
     // A1  1 (ROCK1, no INDOM): material rock values and the default initial values

@@ -144,6 +144,22 @@ TEST(GridIndata, ListingOfASmallProblem) {
     EXPECT_EQ(g.r().drv.ff, '\f');
 }
 
+TEST(GridIndata, LoaderVersionRecordOnFirstCallOnly) {
+    GridRun g("basic");
+    auto& vers = g.r().files.get("VERS");
+    vers.open_new();
+    g.r().vers.attach(&vers);
+    driver::rfile(g.r());
+    ASSERT_GE(vers.lines().size(), 3u);
+    EXPECT_NE(vers.lines()[0].find("      INITIALIZE DATA FROM FILES *MESH* OR *MINC*, *GENER*, AND *INCON*"),
+              std::string::npos);
+    EXPECT_EQ(vers.lines()[1], std::string(47, ' ') + "also initializes permeability modifiers and coordinate arrays");
+    EXPECT_EQ(vers.lines()[2], std::string(47, ' ') + "and optionally reads tables with flowing wellbore pressures");
+    const auto n = vers.lines().size();
+    driver::rfile(g.r());
+    EXPECT_EQ(vers.lines().size(), n);
+}
+
 TEST(GridIndata, MeshCountsAfterLoading) {
     GridRun g("basic");
     driver::rfile(g.r());

@@ -143,6 +143,22 @@ TEST(GridMesh, IndexListWidthFollowsTheElementRecordCount) {
     }
 }
 
+TEST(GridMesh, IndexSectionOfTheOtherWidthIsReadInItsOwnLayout) {
+    // a small mesh whose index section was written 15 I6 per record (by a run of 100,000 or
+    // more element records): read as 16 I5 it would give wrong indices
+    GridRun g("");
+    g.write("MESH", {"ELEME", "A1  1          ROCK1       1.0", "A1  2          ROCK1       1.0",
+                     "A1  3          ROCK1       1.0", "", "CONNE", "A1  1A1  2                   1",
+                     "A1  2A1  3                   1", "+++  ", "     2     1     3     2"});
+    g.reset();
+    ASSERT_TRUE(load_mesh(g.r()));
+    auto& d = g.r().drv;
+    EXPECT_EQ(d.c1(1), 2);
+    EXPECT_EQ(d.c2(1), 1);
+    EXPECT_EQ(d.c1(2), 3);
+    EXPECT_EQ(d.c2(2), 2);
+}
+
 TEST(GridMesh, ScaleAppliesToVolumesAreasAndDistancesOnly) {
     GridRun g("basic");
     auto& d = g.r().drv;
@@ -328,6 +344,25 @@ TEST(GridMesh, PoiseuilleWeightsFollowTheChannelProfile) {
     EXPECT_DOUBLE_EQ(d.poiseu.weight(2), 1.125);
     EXPECT_DOUBLE_EQ(d.poiseu.weight(3), 1.0e-20);
     EXPECT_DOUBLE_EQ(d.poiseu.weight(4), 1.0);
+}
+
+}  // namespace
+}  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+TEST(GridMesh, SecondaryMeshIsReadFromMincWhenGenerated) {
+    GridRun g("basic");
+    g.write("MINC", {"ELEME", "M1  1          ROCK2       5.0", "M1  2          ROCK2       6.0", "", "CONNE",
+                     "M1  1M1  2                   1       1.0       1.0       1.0", ""});
+    g.reset();
+    g.r().drv.mmc.minc_count = 1;
+    ASSERT_TRUE(driver::load_mesh(g.r()));
+    EXPECT_EQ(g.r().drv.nn.nel, 2);
+    EXPECT_EQ(g.r().drv.e1(2), "M1  2");
+    EXPECT_EQ(g.file_lines("MINC").back(), "    1    2");
+    EXPECT_EQ(g.file_lines("MESH").size(), 17u);   // MESH untouched
 }
 
 }  // namespace

@@ -360,3 +360,27 @@ TEST(Logs, IterationLogLayouts) {
     EXPECT_EQ(l1, " Preconditioned BiConjugate Gradient Stabilized for N, ITOL =     3    2");
     EXPECT_EQ(l3, "    0    1.0000000E+00    1.0000000E+00    0.0000000E+00    1.0000000E+00");
 }
+
+TEST(Kernels, BiCgStabPreviousRhoBreakdown) {
+    // With b = e1 the first step leaves r1 with a zero first component, so
+    // rho_2 = r^.r1 = 0 exactly; iteration 2 still runs (alpha = 0) and
+    // iteration 3 stops on the vanished previous rho.
+    DenseOp op;
+    op.n = 3;
+    op.a = {2.0, 1.0, -1.0, 1.0, 3.0, 0.0, 1.0, 0.0, 5.0};
+    const std::vector<double> b = {1.0, 0.0, 0.0};
+    std::vector<double> w(21), x(3, 0.0);
+    double tol = 1e-10, err = 0.0;
+    i64 it = 0, ierr = 0;
+    dcgstb(3, b.data(), x.data(), op, tol, 10, it, err, ierr, nullptr, &w[0], &w[3], &w[6], &w[9], &w[12], &w[15],
+           &w[18]);
+    EXPECT_EQ(ierr, 5);
+    EXPECT_EQ(it, 3);
+    for (double v : x) EXPECT_TRUE(std::isfinite(v));
+    // the iterate of iteration 2 and its true residual agree with ERR
+    std::vector<double> ax(3);
+    op.mv(x.data(), ax.data());
+    double rn = 0.0;
+    for (int i = 0; i < 3; ++i) rn += (b[i] - ax[i]) * (b[i] - ax[i]);
+    EXPECT_NEAR(std::sqrt(rn), err, 1e-14);
+}

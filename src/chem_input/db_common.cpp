@@ -1,0 +1,79 @@
+#include "chem_input/db_common.hpp"
+
+#include <cmath>
+
+#include "chem_input/name_conv.hpp"
+
+namespace kx::chem_input {
+
+namespace {
+RecordFile& opened(Run& r, const char* name) {
+    RecordFile& f = r.files.get(name);
+    if (!f.is_open()) f.open_new();
+    return f;
+}
+}  // namespace
+
+RecordFile& runlog(Run& r) { return opened(r, "runlog.out"); }
+RecordFile& chemout(Run& r) { return opened(r, "chemical.out"); }
+void to_log(Run& r, std::string_view line) { runlog(r).write(line); }
+void to_chem(Run& r, std::string_view line) { chemout(r).write(line); }
+
+std::string rtrim(std::string_view s) {
+    const auto e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string norm(std::string_view name) { return rtrim(normalise_name(name)); }
+
+bool same_name(std::string_view a, std::string_view b) { return rtrim(a) == rtrim(b); }
+
+std::string head(std::string_view rec, std::size_t n) { return std::string(rec.substr(0, std::min(n, rec.size()))); }
+
+void strip_comment(std::string& rec) {
+    const auto p = rec.find('!');
+    if (p != std::string::npos) rec.replace(p, std::string::npos, rec.size() - p, ' ');
+}
+
+bool is_end_record(std::string_view rec) {
+    const std::string h = head(rec, 20);
+    return h.find("'null'") != std::string::npos || h.find("'end'") != std::string::npos;
+}
+
+bool is_blank(std::string_view rec) { return rec.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+bool is_skip_record(std::string_view rec) {
+    if (is_blank(rec)) return true;
+    if (rec[0] == '#') return true;
+    return rec.size() >= 2 && rec[0] == '*' && rec[1] == ' ';
+}
+
+i64 find_name(const Run& r, std::string_view name, i64 first, i64 n) {
+    const auto& names = r.chin.names;
+    for (i64 i = 1; i <= n; ++i)
+        if (same_name(names(first + i), name)) return i;
+    return 0;
+}
+
+bool is_dissolved_gas(std::string_view s) {
+    const std::string n = rtrim(s);
+    return n == "co2(aq)" || n == "ch4(aq)" || n == "h2(aq)" || n == "h2s(aq)" || n == "o2(aq)" ||
+           n == "so2(aq)";
+}
+
+void set_species_constants(Run& r, i64 j, double a0, double z) {
+    auto& d = r.chin;
+    const double az = std::fabs(z);
+    const double f = z < 0.0 ? 1.91 : 1.81;
+    const double re = 2.0 * (a0 + f * az) / (az + 1.0);
+    d.chemcons.a0(j) = a0;
+    d.chemcons.z(j) = z;
+    d.chemcons.re(j) = re;
+    d.chemcons2(j, 1) = z * z;
+    d.chemcons2(j, 2) = az;
+    d.chemcons2(j, 3) = re * re * re;
+    d.chemcons2(j, 4) = a0 != 0.0 ? 166027.0 * z * z / a0 : 0.0;
+    d.chemcons2(j, 5) = 0.19 * (az - 1.0);
+}
+
+}  // namespace kx::chem_input

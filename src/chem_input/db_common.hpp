@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers shared by the thermodynamic-database readers: listings,
+// record tests and name handling.
+#include <string>
+#include <string_view>
+
+#include "common/run.hpp"
+
+namespace kx::chem_input {
+
+// The listings the readers write to (opened by the chemical set-up; opened
+// new here when a reader runs on its own).
+RecordFile& runlog(Run& r);
+RecordFile& chemout(Run& r);
+void to_log(Run& r, std::string_view line);
+void to_chem(Run& r, std::string_view line);
+
+// Normal form of a name without trailing blanks (20 characters at most).
+std::string norm(std::string_view name);
+// Trailing blanks removed.
+std::string rtrim(std::string_view s);
+// Same species name (trailing blanks ignored).
+bool same_name(std::string_view a, std::string_view b);
+
+// The first n characters of a record (shorter records stay as they are).
+std::string head(std::string_view rec, std::size_t n);
+// A record cut at its first '!', the rest blanked.
+void strip_comment(std::string& rec);
+// End record of an own-format block: 'null' or 'end' (quotes included) in columns 1-20.
+bool is_end_record(std::string_view rec);
+// Comment or blank record of the own-format complex, mineral, gas and surface blocks.
+bool is_skip_record(std::string_view rec);
+bool is_blank(std::string_view rec);
+
+// Index 1..n of the first name equal to `name` in names(first+1 .. first+n), 0 when none.
+i64 find_name(const Run& r, std::string_view name, i64 first, i64 n);
+
+// Species whose activity coefficient the activity model treats as a dissolved gas.
+bool is_dissolved_gas(std::string_view normal_name);
+
+// The derived activity terms of aqueous species j from a0 and z.
+void set_species_constants(Run& r, i64 j, double a0, double z);
+
+}  // namespace kx::chem_input

@@ -1,0 +1,21 @@
+#pragma once
+// Resolution of the species, minerals, surface complexes and exchanged
+// species selected by name for the plot and time-series files.
+#include <span>
+#include <string>
+
+#include "common/run.hpp"
+
+namespace kx::chem_input {
+
+// Turns the name lists of the output selection into indices of the chemical
+// system; a name the system does not hold stops the run.
+void get_prt_dat(Run& r);
+
+// Normalises each of the first `nlist` names of `list` and stores in `index`
+// the position (from 1) of the first equal name among the first `ntab`
+// entries of `table`, or 0 when none is equal.
+void getind(i64 ntab, i64 nlist, std::span<const std::string> table, std::span<std::string> list,
+            std::span<i64> index);
+
+}  // namespace kx::chem_input
