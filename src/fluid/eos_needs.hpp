@@ -2,6 +2,8 @@
 // The correlations the property module calls.
 #include "common/run.hpp"
 #include "fluid/brine.hpp"
+#include "fluid/capillary.hpp"
+#include "fluid/relperm.hpp"
 #include "fluid/co2_table.hpp"
 #include "fluid/gas_mixture.hpp"
 #include "fluid/report.hpp"
@@ -9,10 +11,10 @@
 #include "fluid/water.hpp"
 
 namespace kx::fluid {
-void pcap(Run& r, double SL, double T, double& PC, i64 nmat);
-void relp(Run& r, double& SG, double& krl, double& krg, i64 nmat, i64 k, i64 nloc, double sg0);
-void pcapsec(Run& r, i64 nmat);
-void relpsec(Run& r, i64 nmat);
+
+
+
+
 
 inline double maxtvalue(Run& r) { return r.fl.maxtvalue; }
 inline double co2_tc(Run& r) { return r.fl.crida.tc; }
