@@ -5,6 +5,7 @@
 
 #include "common/fixed_format.hpp"
 #include "flow/flow_needs.hpp"
+#include "fluid/thermal_cond.hpp"
 #include "fluid/eos.hpp"
 
 namespace kx::flow {
@@ -151,7 +152,16 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     if (c12 >= 0.0) {
         double K1 = el_conductivity(c, cn.n1, cn.mat1, cn.phi1, 1.0 - s1.ph(1, 1, pw));
         double K2 = el_conductivity(c, cn.n2, cn.mat2, cn.phi2, 1.0 - s2.ph(1, 1, pw));
-        fluid::thcond(r, c.off(cn.n1, m1), c.off(cn.n2, m2), cn.mat1, cn.mat2, c.nk, c.nph, P1, P2, K1, K2);
+        auto tstate = [&](const State& s) {
+            fluid::ThcondState t;
+            t.sg = s.ph(1, 1, pw);
+            t.rho_g = s.ph(1, 4, pw);
+            t.xs = s.ph(2, nb + 2, pw);
+            t.ss = s.ph(3, 1, pw);
+            t.T = s.w[c.nsec - 1];
+            return t;
+        };
+        fluid::thcond(r, tstate(s1), tstate(s2), cn.mat1, cn.mat2, cn.phi1, cn.phi2, P1, P2, K1, K2);
         apply_kthermfac(c, cn.n1, K1);
         apply_kthermfac(c, cn.n2, K2);
         coni = cn.H(K1, K2);
