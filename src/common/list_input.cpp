@@ -7,6 +7,10 @@
 
 namespace kx {
 
+namespace {
+constexpr long kMaxRepeat = 100000;
+}
+
 ListItems split_list(std::string_view r) {
     ListItems out;
     std::size_t i = 0;
@@ -59,6 +63,9 @@ ListItems split_list(std::string_view r) {
                 bool digits = true;
                 for (std::size_t k = 0; k < star; ++k)
                     if (!std::isdigit(static_cast<unsigned char>(tok[k]))) digits = false;
+                // A repeat count beyond any record's reach is not a count: the token stays
+                // as written and fails to convert.
+                if (digits && (star > 6 || std::stol(tok.substr(0, star)) > kMaxRepeat)) digits = false;
                 if (digits) {
                     const long rep = std::stol(tok.substr(0, star));
                     std::string val = tok.substr(star + 1);

@@ -119,3 +119,14 @@ TEST(ListInput, SlashEndsTheReadEarly) {
     EXPECT_EQ(a, 4);
     EXPECT_EQ(b, -1);
 }
+
+TEST(ListInput, HugeRepeatCountIsABadTokenNotAnAllocation) {
+    double a = -1;
+    auto r = kx::list_read("99999999999999999999*1.0", {&a});
+    EXPECT_EQ(r.status, kx::ListStatus::bad_token);
+    r = kx::list_read("1000000000*2.0", {&a});
+    EXPECT_EQ(r.status, kx::ListStatus::bad_token);
+    r = kx::list_read("3*2.0", {&a});
+    EXPECT_EQ(r.status, kx::ListStatus::filled);
+    EXPECT_EQ(a, 2.0);
+}
