@@ -210,3 +210,26 @@ TEST(InputCopy, TruncatedBlocksStop) {
         EXPECT_THAT(msg, HasSubstr("end of file")) << recs[0];
     }
 }
+
+// From 100,000 ELEME records on, index records hold 15 I6 fields instead of 16 I5.
+TEST(InputConne, IndexWidthFollowsTheElementRecordCount) {
+    std::vector<std::string> recs = {"ELEME"};
+    for (int i = 0; i < 100000; ++i) recs.push_back("X   1   -1");   // counted, no element written
+    recs.push_back("");
+    recs.push_back("CONNE");
+    recs.push_back("A   1A   2    7    1    1");
+    recs.push_back("+++");
+    std::string idx;
+    for (int i = 1; i <= 15; ++i) idx += R(std::to_string(100000 + i), 6);
+    recs.push_back(idx);
+    recs.push_back(R("1", 6));
+    recs.push_back("ENDCY");
+    InputRun t(recs);
+    t.run();
+    EXPECT_EQ(t.d().inp.elem_records, 100000);
+    const auto& mesh = t.lines("MESH");
+    ASSERT_EQ(mesh.size(), 1u + 1u + 1u + 8u + 1u + 2u);
+    EXPECT_EQ(mesh[11], "+++  ");
+    EXPECT_EQ(mesh[12], idx);
+    EXPECT_EQ(mesh[13], "     1");
+}

@@ -101,6 +101,12 @@ TEST(InputRocks, ReferenceTemperatureFromRefco) {
     EXPECT_DOUBLE_EQ(t.d().ref_tc, 25.0);   // the later POR 0 leaves it
 }
 
+TEST(InputRocks, CourantLimitSurvivesOnlyAfterRocks) {
+    InputRun t({"ROCKS", rock1("SAND1", 0, 2600, 0.1, 2.0), "", "PARAM", Line().put(71, "0.7"), "", "", "", "ENDCY"});
+    t.run();
+    EXPECT_DOUBLE_EQ(t.d().rcontrol, 0.7);
+}
+
 TEST(InputRocks, MoreThanHundredMaterialsStop) {
     std::vector<std::string> recs = {"ROCKS"};
     for (int i = 1; i <= 101; ++i) recs.push_back(rock1(std::string("M").append(R(std::to_string(i), 4)), 0, 2600, 0.1, 2.0));
