@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "common/messages.hpp"
 #include "solvers/band.hpp"
@@ -222,8 +221,15 @@ TEST(Lineq, ZeroDiagonalRecordsAndOprocsReset) {
     const auto& lq = r.files.get("LINEQ").lines();
     ASSERT_EQ(lq.size(), 2u);
     EXPECT_EQ(lq[0], " At KCYC=      1 and ITER=    1, IZEROD=    2, ZPROCS = Z1 and OPROCS = O2");
-    EXPECT_TRUE(std::regex_match(lq[1], std::regex(R"(     At \[   1,  1\] DELT=0\.000000E\+00 IERR=0& ERR=\d\.\d{6}E-\d\d IT=    \d ITC=         \d)")))
-        << lq[1];
+    // the solve record: the fixed fields, then ERR (1PE12.6), IT (I5) and ITC (I10)
+    const std::string head = "     At [   1,  1] DELT=0.000000E+00 IERR=0& ERR=";
+    ASSERT_EQ(lq[1].size(), head.size() + 12 + 4 + 5 + 5 + 10) << lq[1];
+    EXPECT_EQ(lq[1].substr(0, head.size()), head);
+    const double err = std::stod(lq[1].substr(head.size(), 12));
+    EXPECT_LE(err, 1e-12);
+    EXPECT_EQ(lq[1].substr(head.size() + 12, 4), " IT=");
+    EXPECT_EQ(lq[1].substr(head.size() + 21, 5), " ITC=");
+    EXPECT_EQ(std::stol(lq[1].substr(head.size() + 16, 5)), std::stol(lq[1].substr(head.size() + 26)));
     // the same count again: no zero-diagonal record and no second warning
     const std::size_t before = r.out().lines().size();
     r.drv.cyc.iter = 2;
