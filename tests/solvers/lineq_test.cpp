@@ -218,6 +218,10 @@ TEST(Lineq, ZeroDiagonalRecordsAndOprocsReset) {
     EXPECT_EQ(out[page + 7], " !!!!! L I N E Q !!!!!  at [KCYC, ITER] = [      1,  1]   ICALL =    1   N =     4"
                              "   NZ =      16   IZEROD =      2   or 50.00 % zeros");
     EXPECT_EQ(oprocs(r), "O0");
+    ASSERT_GE(out.size(), page + 9);
+    EXPECT_EQ(out[page + 8].substr(0, 23), "LINEQ  SOLUTION TIME = ");
+    EXPECT_EQ(out[page + 8].size(), 23u + 12 + 9);
+    EXPECT_EQ(out[page + 8].substr(35), "  SECONDS");
     const auto& lq = r.files.get("LINEQ").lines();
     ASSERT_EQ(lq.size(), 2u);
     EXPECT_EQ(lq[0], " At KCYC=      1 and ITER=    1, IZEROD=    2, ZPROCS = Z1 and OPROCS = O2");
@@ -318,6 +322,7 @@ TEST(Band, FlowBandWidensForAWiderMatrix) {
     r.flw.p2.fill(0.0);
     solvr(r, 6, "Z0", "O0");
     sinsub(r);
+    r.drv.svz.mop[6] = 1;
     for (const Triplets* t : std::initializer_list<const Triplets*>{&t1, &t2}) {
         assemble(r, as_block(*t, b));
         r.flw.p2.fill(0.0);
@@ -328,6 +333,14 @@ TEST(Band, FlowBandWidensForAWiderMatrix) {
     }
     EXPECT_EQ(r.sol.lub4[2], 9);
     EXPECT_EQ(r.sol.lub4[3], 9);
+    // the timing lines of the last solve
+    const auto& out = r.out().lines();
+    ASSERT_GE(out.size(), 2u);
+    const std::string& lu = out[out.size() - 2];
+    EXPECT_EQ(lu.substr(0, 25), " LU DECOMPOSITION TIME = ");
+    EXPECT_EQ(lu.substr(37), "  SECONDS   **********  INFO =   0");
+    EXPECT_EQ(out.back().substr(0, 22), "      SOLUTION TIME = ");
+    EXPECT_EQ(out.back().substr(34), "  SECONDS");
 }
 
 TEST(Band, StopsOnTooWideABandAndOnAZeroPivot) {
