@@ -407,3 +407,36 @@ TEST(Band, TransportSolveTakesEachMatrixsOwnBand) {
                            [](const std::string& l) { return l.find("   **********  INFO =   2") != std::string::npos; }),
               out.end());
 }
+
+TEST(Lineq, MatrixDumpAndElementSolutionLines) {
+    // one element, diagonal block diag(2, 4): the solve is exact
+    BlockSystem s;
+    s.neq = 2;
+    s.nel = 1;
+    s.t.n = 2;
+    s.t.add(1, 1, 2.0);
+    s.t.add(1, 2, 0.0);
+    s.t.add(2, 1, 0.0);
+    s.t.add(2, 2, 4.0);
+    s.b = {1.0, 1.0};
+    kx::Run r("/nonexistent-dir");
+    load_mesh(r, s, 2);
+    r.drv.svz.mop[6] = 7;
+    solvr(r, 5, "Z1", "O0");
+    sinsub(r);
+    const std::size_t page = r.out().lines().size();
+    assemble(r, s);
+    lineq(r);
+    const auto& out = r.out().lines();
+    ASSERT_EQ(out.size(), page + 7);
+    EXPECT_EQ(out[page + 1], "");
+    EXPECT_EQ(out[page + 2], " MATRIX OF COEFFICIENTS");
+    EXPECT_EQ(out[page + 3], "");
+    EXPECT_EQ(out[page + 4], "     1    1  0.200000E+01     1    2  0.000000E+00     2    1  0.000000E+00"
+                             "     2    2  0.400000E+01");
+    EXPECT_EQ(out[page + 5].substr(0, 23), "LINEQ  SOLUTION TIME = ");
+    // element lines come with MOP(6) >= 5, after the timing line
+    EXPECT_EQ(out[page + 6], "       AT ELEMENT *A1001*    0.500000E+00 0.250000E+00");
+    EXPECT_EQ(r.flw.p2(1), 0.5 + 0.5);
+    EXPECT_EQ(r.flw.p2(2), 0.5 + 0.25);
+}
