@@ -172,3 +172,21 @@ void BM_StreamTriad(benchmark::State& state) {
 BENCHMARK(BM_StreamTriad)->Iterations(1);
 BENCHMARK(BM_Ilu0Factorisation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BicgstabIteration)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Conversion of the triplets to column format, as every Newton iteration does.
+void BM_ColumnConversion(benchmark::State& state) {
+    const System s = assemble();
+    for (auto _ : state) {
+        state.PauseTiming();
+        System c = s;
+        state.ResumeTiming();
+        ds2y(c.n, c.nz, c.irn.data(), c.icn.data(), c.co.data(), 0, nullptr);
+        benchmark::DoNotOptimize(c.icn.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ColumnConversion)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "solvers/column_storage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <utility>
@@ -34,6 +35,33 @@ double merge_sum(const i64* jl, const double* l, i64 la, i64 lae, const i64* iu,
         }
     }
     return sum;
+}
+
+// Orders the triplets by column in time proportional to NZ (a counting sort
+// through one scratch copy). The order inside a column is settled afterwards
+// (diagonal first, then rows ascending), so the result is the one a
+// comparison sort by column gives.
+void group_by_column(i64 n, i64 nz, i64* irn, i64* icn, double* co) {
+    std::vector<i64> next(static_cast<std::size_t>(n + 2), 0);
+    for (i64 k = 0; k < nz; ++k) ++next[static_cast<std::size_t>(icn[k])];
+    i64 pos = 0;
+    for (i64 j = 1; j <= n; ++j) {
+        const i64 c = next[static_cast<std::size_t>(j)];
+        next[static_cast<std::size_t>(j)] = pos;
+        pos += c;
+    }
+    std::vector<i64> rows(static_cast<std::size_t>(nz));
+    std::vector<double> vals(static_cast<std::size_t>(nz));
+    for (i64 k = 0; k < nz; ++k) {
+        const i64 dst = next[static_cast<std::size_t>(icn[k])]++;
+        rows[static_cast<std::size_t>(dst)] = irn[k];
+        vals[static_cast<std::size_t>(dst)] = co[k];
+    }
+    i64 k = 0;
+    for (i64 j = 1; j <= n; ++j)
+        for (; k < next[static_cast<std::size_t>(j)]; ++k) icn[k] = j;
+    std::copy(rows.begin(), rows.end(), irn);
+    std::copy(vals.begin(), vals.end(), co);
 }
 
 }  // namespace
@@ -98,8 +126,11 @@ void qs2i1d(i64* ix, i64* iy, double* z, i64 n, i64 kflag, std::ostream* iunit) 
 void ds2y(i64 n, i64 nz, i64* irn, i64* icn, double* co, i64 isym, std::ostream* iunit) {
     (void)isym;
     if (icn[n] == nz + 1) return;   // ICN(N+1) = NZ+1: already in column format
-    if (nz != 1) qs2i1d(icn, irn, co, nz, 1, iunit);
-    if (nz < 1) return;
+    if (nz < 1) {
+        qs2i1d(icn, irn, co, nz, 1, iunit);   // reports the count that is not positive
+        return;
+    }
+    if (nz > 1) group_by_column(n, nz, irn, icn, co);
     // Column starts, written over the sorted column indices already scanned.
     icn[0] = 1;
     for (i64 j = 1; j <= n - 1; ++j) {
@@ -121,12 +152,18 @@ void ds2y(i64 n, i64 nz, i64* irn, i64* icn, double* co, i64 isym, std::ostream*
                 break;
             }
         }
-        for (i64 p = first + 1; p < last; ++p)
-            for (i64 q = p + 1; q <= last; ++q)
-                if (irn[p] > irn[q]) {
-                    std::swap(irn[p], irn[q]);
-                    std::swap(co[p], co[q]);
-                }
+        // rows ascending after the diagonal (insertion sort: columns are short)
+        for (i64 p = first + 2; p <= last; ++p) {
+            const i64 row = irn[p];
+            const double v = co[p];
+            i64 q = p;
+            for (; q > first + 1 && irn[q - 1] > row; --q) {
+                irn[q] = irn[q - 1];
+                co[q] = co[q - 1];
+            }
+            irn[q] = row;
+            co[q] = v;
+        }
     }
 }
 
@@ -182,13 +219,19 @@ void dsilus(i64 n, i64 nz, const i64* irn, const i64* icn, const double* co, i64
             }
         }
     }
+    // rows of each U column ascending (already so when the columns are sorted)
     for (i64 j = 1; j <= n; ++j)
-        for (i64 p = ju[j - 1]; p < ju[j] - 1; ++p)
-            for (i64 q = p + 1; q < ju[j]; ++q)
-                if (iu[p - 1] > iu[q - 1]) {
-                    std::swap(iu[p - 1], iu[q - 1]);
-                    std::swap(u[p - 1], u[q - 1]);
-                }
+        for (i64 p = ju[j - 1] + 1; p < ju[j]; ++p) {
+            const i64 row = iu[p - 1];
+            const double v = u[p - 1];
+            i64 q = p;
+            for (; q > ju[j - 1] && iu[q - 2] > row; --q) {
+                iu[q - 1] = iu[q - 2];
+                u[q - 1] = u[q - 2];
+            }
+            iu[q - 1] = row;
+            u[q - 1] = v;
+        }
 
     double* d = dinv;   // holds the pivots D until the final inversion
     for (i64 i = 2; i <= n; ++i) {

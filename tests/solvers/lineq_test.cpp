@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "common/messages.hpp"
 #include "solvers/band.hpp"
@@ -219,11 +218,22 @@ TEST(Lineq, ZeroDiagonalRecordsAndOprocsReset) {
     EXPECT_EQ(out[page + 7], " !!!!! L I N E Q !!!!!  at [KCYC, ITER] = [      1,  1]   ICALL =    1   N =     4"
                              "   NZ =      16   IZEROD =      2   or 50.00 % zeros");
     EXPECT_EQ(oprocs(r), "O0");
+    ASSERT_GE(out.size(), page + 9);
+    EXPECT_EQ(out[page + 8].substr(0, 23), "LINEQ  SOLUTION TIME = ");
+    EXPECT_EQ(out[page + 8].size(), 23u + 12 + 9);
+    EXPECT_EQ(out[page + 8].substr(35), "  SECONDS");
     const auto& lq = r.files.get("LINEQ").lines();
     ASSERT_EQ(lq.size(), 2u);
     EXPECT_EQ(lq[0], " At KCYC=      1 and ITER=    1, IZEROD=    2, ZPROCS = Z1 and OPROCS = O2");
-    EXPECT_TRUE(std::regex_match(lq[1], std::regex(R"(     At \[   1,  1\] DELT=0\.000000E\+00 IERR=0& ERR=\d\.\d{6}E-\d\d IT=    \d ITC=         \d)")))
-        << lq[1];
+    // the solve record: the fixed fields, then ERR (1PE12.6), IT (I5) and ITC (I10)
+    const std::string head = "     At [   1,  1] DELT=0.000000E+00 IERR=0& ERR=";
+    ASSERT_EQ(lq[1].size(), head.size() + 12 + 4 + 5 + 5 + 10) << lq[1];
+    EXPECT_EQ(lq[1].substr(0, head.size()), head);
+    const double err = std::stod(lq[1].substr(head.size(), 12));
+    EXPECT_LE(err, 1e-12);
+    EXPECT_EQ(lq[1].substr(head.size() + 12, 4), " IT=");
+    EXPECT_EQ(lq[1].substr(head.size() + 21, 5), " ITC=");
+    EXPECT_EQ(std::stol(lq[1].substr(head.size() + 16, 5)), std::stol(lq[1].substr(head.size() + 26)));
     // the same count again: no zero-diagonal record and no second warning
     const std::size_t before = r.out().lines().size();
     r.drv.cyc.iter = 2;
@@ -312,6 +322,7 @@ TEST(Band, FlowBandWidensForAWiderMatrix) {
     r.flw.p2.fill(0.0);
     solvr(r, 6, "Z0", "O0");
     sinsub(r);
+    r.drv.svz.mop[6] = 1;
     for (const Triplets* t : std::initializer_list<const Triplets*>{&t1, &t2}) {
         assemble(r, as_block(*t, b));
         r.flw.p2.fill(0.0);
@@ -322,6 +333,14 @@ TEST(Band, FlowBandWidensForAWiderMatrix) {
     }
     EXPECT_EQ(r.sol.lub4[2], 9);
     EXPECT_EQ(r.sol.lub4[3], 9);
+    // the timing lines of the last solve
+    const auto& out = r.out().lines();
+    ASSERT_GE(out.size(), 2u);
+    const std::string& lu = out[out.size() - 2];
+    EXPECT_EQ(lu.substr(0, 25), " LU DECOMPOSITION TIME = ");
+    EXPECT_EQ(lu.substr(37), "  SECONDS   **********  INFO =   0");
+    EXPECT_EQ(out.back().substr(0, 22), "      SOLUTION TIME = ");
+    EXPECT_EQ(out.back().substr(34), "  SECONDS");
 }
 
 TEST(Band, StopsOnTooWideABandAndOnAZeroPivot) {
@@ -387,4 +406,37 @@ TEST(Band, TransportSolveTakesEachMatrixsOwnBand) {
     EXPECT_NE(std::find_if(out.begin(), out.end(),
                            [](const std::string& l) { return l.find("   **********  INFO =   2") != std::string::npos; }),
               out.end());
+}
+
+TEST(Lineq, MatrixDumpAndElementSolutionLines) {
+    // one element, diagonal block diag(2, 4): the solve is exact
+    BlockSystem s;
+    s.neq = 2;
+    s.nel = 1;
+    s.t.n = 2;
+    s.t.add(1, 1, 2.0);
+    s.t.add(1, 2, 0.0);
+    s.t.add(2, 1, 0.0);
+    s.t.add(2, 2, 4.0);
+    s.b = {1.0, 1.0};
+    kx::Run r("/nonexistent-dir");
+    load_mesh(r, s, 2);
+    r.drv.svz.mop[6] = 7;
+    solvr(r, 5, "Z1", "O0");
+    sinsub(r);
+    const std::size_t page = r.out().lines().size();
+    assemble(r, s);
+    lineq(r);
+    const auto& out = r.out().lines();
+    ASSERT_EQ(out.size(), page + 7);
+    EXPECT_EQ(out[page + 1], "");
+    EXPECT_EQ(out[page + 2], " MATRIX OF COEFFICIENTS");
+    EXPECT_EQ(out[page + 3], "");
+    EXPECT_EQ(out[page + 4], "     1    1  0.200000E+01     1    2  0.000000E+00     2    1  0.000000E+00"
+                             "     2    2  0.400000E+01");
+    EXPECT_EQ(out[page + 5].substr(0, 23), "LINEQ  SOLUTION TIME = ");
+    // element lines come with MOP(6) >= 5, after the timing line
+    EXPECT_EQ(out[page + 6], "       AT ELEMENT *A1001*    0.500000E+00 0.250000E+00");
+    EXPECT_EQ(r.flw.p2(1), 0.5 + 0.5);
+    EXPECT_EQ(r.flw.p2(2), 0.5 + 0.25);
 }
