@@ -148,10 +148,11 @@ void fixed_states(Run& r, double t) {
         for (i64 j = 1; j < cnt; ++j) {
             if (t < g.fptcom1(off + j, 1) || t >= g.fptcom1(off + j + 1, 1)) continue;
             const i64 w = (n - 1) * nk1;
+            // The second value is the second primary variable (the salt variable of
+            // this fluid module); the last converged temperature e6 is left alone.
             g.e5(n) = g.fptcom1(off + j, 2);
-            g.e6(n) = g.fptcom1(off + j, 3);
             g.p1(w + 1) = g.e5(n);
-            g.p1(w + 2) = g.e6(n);
+            g.p1(w + 2) = g.fptcom1(off + j, 3);
             if (p2.size() >= w + 2) {
                 p2(w + 1) = 0.0;
                 p2(w + 2) = 0.0;

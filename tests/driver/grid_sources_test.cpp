@@ -209,11 +209,12 @@ TEST(GridFixedStates, HoldMultipliesOnceAndUndoesOnlyItsOwnFactor) {
     ASSERT_TRUE(load_fixed_states(g.r()));
     d.p1.resize(8);
     g.r().flw.p2.resize(8, 9.0);
+    d.e6.resize(2, 25.0);
     driver::fixed_states(g.r(), 5.0);
     EXPECT_DOUBLE_EQ(d.e3(1), 2.0e55);
     EXPECT_DOUBLE_EQ(d.e3(2), 1.0e51);
     EXPECT_DOUBLE_EQ(d.e5(1), 1.0e6);
-    EXPECT_DOUBLE_EQ(d.e6(1), 5.0e4);
+    EXPECT_DOUBLE_EQ(d.e6(1), 25.0);   // the temperature is not overwritten by the salt variable
     EXPECT_DOUBLE_EQ(d.p1(1), 1.0e6);
     EXPECT_DOUBLE_EQ(d.p1(2), 5.0e4);
     EXPECT_DOUBLE_EQ(d.p1(5), 3.0e6);
