@@ -425,6 +425,13 @@ TEST(MeshmMinc, Faults) {
         EXPECT_NE(msg.find(c.want), std::string::npos) << msg;
     }
     {
+        // a generated mesh with more than 35 layers names its layers 1 and 36
+        // alike in the last four characters
+        MeshRun t;
+        const std::string msg = t.stop_message(xyz_then_minc(1, 1, 36, Part{}));
+        EXPECT_NE(msg.find("SECONDARY ELEMENT NAME \" 11 1\" OF PRIMARY ELEMENT \"B11 1\""), std::string::npos) << msg;
+    }
+    {
         MeshRun t;
         t.r.files.get("MESH").write("ELEMX");
         EXPECT_EQ(t.stop_message(minc_only(Part{})), "HAVE READ UNKNOWN BLOCK LABEL \"ELEMX\" ON FILE *MESH* --- STOP EXECUTION ---");
