@@ -172,7 +172,7 @@ TEST(MeshmRz, EquidistantAndLogarithmicSpecialCases) {
         t.run(block("RZ2D", {radii({1.0}), {"LOGAR", "    4     " + f10(3.0) + f10(0.5)}, layers({1.0})}));
         const auto& rad = t.r.drv.w1.radius;
         for (i64 k = 1; k <= 4; ++k) EXPECT_DOUBLE_EQ(rad(k + 1), 1.0 + 0.5 * static_cast<double>(k));
-        EXPECT_TRUE(t.listed("      AFTER   0 ITERATIONS FOUND INCREMENT FACTOR RAT =1.00000000E+00"));
+        EXPECT_TRUE(t.listed("       AFTER   0 ITERATIONS FOUND INCREMENT FACTOR RAT =1.00000000E+00"));
     }
     {
         MeshRun t;
