@@ -155,7 +155,7 @@ TEST(MeshmRz, LogarithmicRadiiFormAGeometricSeries) {
     }
 }
 
-TEST(MeshmRz, EquidistantAndLogarithmicSpecialCases) {
+TEST(MeshmRz, EquidistantAndLogarithmicEdgeCases) {
     {
         // EQUID first: starts from radius 0 without making 0 a radius
         MeshRun t;
