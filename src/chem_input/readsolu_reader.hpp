@@ -35,6 +35,7 @@ public:
     // The next record as it comes.
     void raw(std::string_view what);
     bool blank() const { return rec.find_first_not_of(' ') == std::string::npos; }
+    bool blank20() const { return rec.find_first_not_of(' ') >= 20; }
 
     // Free-format parse of `text` (the record by default). `need_all`: running
     // out of values is an input error. A bad token always is.

@@ -153,6 +153,9 @@ void species_list(SoluReader& rd, const PrtList& L, const ListText& T) {
         if (count + 1 > L.most) overflow(rd, T.what, T.overflow);
         ++count;
         c.wricon2(L.name0 + count - 1) = rd.rec.substr(0, 20);
+        // A blank first name would mark the list as given by numbers.
+        if (count == 1 && rd.blank20())
+            rd.error_path(T.what, "the first name is blank in columns 1-20", "first name of the list is blank");
         rd.out.write(cat(" ", rd.rec.substr(0, 20)));
         rd.raw(std::string(T.what) + " (the list ends with a blank record)");
         if (rd.blank()) break;

@@ -105,6 +105,8 @@ TEST(ReadsoluErrors, ErrorAndOverflowPaths) {
          "number of sorption species to print exceeds maximum", "s46"},
         {"16 exchanged-species names", {{{12, "1 0 0 0 0 0 -1 0 0 0"}}, names("x", 16)},
          "number of exchange species to print exceeds maximum", "x16"},
+        {"first mineral name beyond column 20", {{{12, "1 0 0 -1 0 0 0 0 0 0"}}, {std::string(21, ' ') + "calcite", ""}},
+         "first name of the list is blank", std::string(21, ' ') + "calcite"},
         {"61 mineral numbers", {{{12, "1 0 0 61 0 0 0 0 0 0"}}, {"1 2 3"}}, "number of minerals to print exceeds maximum",
          "1 2 3"},
         {"16 exchanged-species numbers", {{{12, "1 0 0 0 0 0 16 0 0 0"}}, {"1 2 3"}},
