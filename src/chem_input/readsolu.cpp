@@ -211,8 +211,10 @@ void file_names(SoluReader& rd, Run& r) {
         if (path.empty())
             rd.error_path(o.what, "columns 1-20 are blank", "blank output file name in columns 1-20");
         // A name the run already has open (the input itself, the listings, an
-        // earlier output file) would be overwritten by this one.
-        if (r.files.has(path) && r.files.get(path).is_open())
+        // earlier output file) or an input read later would be overwritten.
+        auto trim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+        if ((r.files.has(path) && r.files.get(path).is_open()) || path == trim(c.thermodat(1)) ||
+            path == trim(c.thermodat(2)) || path == "chemical.inp")
             rd.error_path(o.what, "'" + path + "' is already in use by this run",
                           "output file name already in use: " + path);
         c.chfiles.replace(o.at, 20, field);

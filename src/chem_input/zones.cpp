@@ -158,7 +158,11 @@ void readsolu_zones(SoluReader& rd) {
         if (!vsed) z.vsed = 0.0;
         if (!have_index) {
             first.reserve(static_cast<std::size_t>(nb));
-            for (i64 m = nb; m >= 1; --m) first[e1(m)] = m;
+            for (i64 m = nb; m >= 1; --m) {
+                std::string key = e1(m);
+                key.resize(5, ' ');
+                first[key] = m;
+            }
             have_index = true;
         }
         auto it = first.find(name);

@@ -83,6 +83,8 @@ TEST(ReadsoluErrors, ErrorAndOverflowPaths) {
          std::string(20, ' ') + "aqu.tec"},
         {"output file named like the listing", {{{7, "solute.out"}}}, "output file name already in use: solute.out",
          "solute.out"},
+        {"output file named like the database", {{{9, "thermok.dat"}}}, "output file name already in use: thermok.dat",
+         "thermok.dat"},
         {"two output files of one name", {{{8, "a.tec"}}}, "output file name already in use: a.tec", "a.tec"},
         {"real where an iteration count is due", {{{11, "1.5 1e-4 300 1e-6 1e-10 0 0"}}}, "error on input",
          "1.5 1e-4 300 1e-6 1e-10 0 0"},
