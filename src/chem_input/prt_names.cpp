@@ -3,28 +3,23 @@
 #include <string>
 
 #include "chem_input/name_conv.hpp"
+#include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 
 namespace kx::chem_input {
 
 namespace {
 
-std::string pad20(std::string_view s) {
-    std::string t(s.substr(0, std::min<std::size_t>(s.size(), 20)));
-    t.resize(20, ' ');
-    return t;
-}
-
 // The normal form of a stored name, kept as 20 characters.
 std::string normal20(const std::string& name) {
-    std::string buf = pad20(name);
+    std::string buf = fmt::A(name, 20);
     name_conv(buf);
     return buf.substr(0, 20);
 }
 
 i64 find(i64 ntab, std::span<const std::string> table, const std::string& name) {
     for (i64 k = 0; k < ntab; ++k)
-        if (pad20(table[static_cast<std::size_t>(k)]) == name) return k + 1;
+        if (fmt::A(table[static_cast<std::size_t>(k)], 20) == name) return k + 1;
     return 0;
 }
 
@@ -73,7 +68,7 @@ void get_prt_dat(Run& r) {
     for (int l = 0; l < 5; ++l) {
         const PrtList& L = PRT_LISTS[l];
         const i64 n = c.wricon(L.count_word);
-        if (n <= 0 || pad20(c.wricon2(L.name0)) == std::string(20, ' ')) continue;
+        if (n <= 0 || fmt::A(c.wricon2(L.name0), 20) == std::string(20, ' ')) continue;
         if (n > L.most) stop("get_prt_dat: " + std::to_string(n) + " names exceed the list");
         const auto part = names.subspan(static_cast<std::size_t>(start[l]));
         const std::span<std::string> list(c.wricon2.data() + (L.name0 - 1), static_cast<std::size_t>(n));

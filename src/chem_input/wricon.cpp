@@ -54,11 +54,6 @@ void printout_control(SoluReader& rd) {
     if (c.prtflags(3) >= 0 && c.prtflags(3) <= 1) label(55, 45, gasl[c.prtflags(3)]);
 }
 
-std::string pad5(std::string s) {
-    s.resize(5, ' ');
-    return s;
-}
-
 // Overflow of a list: the run log's notice, the list's text and the record.
 [[noreturn]] void overflow(SoluReader& rd, std::string_view field, const std::string& text) {
     rd.error_path(field, text, text);
@@ -98,7 +93,7 @@ void time_series_nodes(SoluReader& rd) {
     const auto& e1 = rd.r.drv.e1;
     const i64 nb = rd.r.flw.transpor1;
     last.reserve(static_cast<std::size_t>(nb));
-    for (i64 m = 1; m <= nb; ++m) last[pad5(e1(m))] = m;
+    for (i64 m = 1; m <= nb; ++m) last[fmt::A(e1(m), 5)] = m;
     for (i64 k = 1; k <= n; ++k) {
         auto it = last.find(c.wricon1(k));
         if (it == last.end()) {

@@ -158,11 +158,7 @@ void readsolu_zones(SoluReader& rd) {
         if (!vsed) z.vsed = 0.0;
         if (!have_index) {
             first.reserve(static_cast<std::size_t>(nb));
-            for (i64 m = nb; m >= 1; --m) {
-                std::string key = e1(m);
-                key.resize(5, ' ');
-                first[key] = m;
-            }
+            for (i64 m = nb; m >= 1; --m) first[fmt::A(e1(m), 5)] = m;
             have_index = true;
         }
         auto it = first.find(name);
@@ -195,9 +191,7 @@ void readsolu_zones(SoluReader& rd) {
 
     // zone listing and column 11
     for (i64 n = 1; n <= nb; ++n) {
-        std::string l = e1(n);
-        l.resize(5, ' ');
-        l += "    0    0";
+        std::string l = fmt::A(e1(n), 5) + "    0    0";
         for (int k = 1; k <= 10; ++k) l += I(c.transport(n, k), 5);
         if (vsed) l += fmt::ES(c.sedim(n), 10, 3);
         rd.out.write(l);
