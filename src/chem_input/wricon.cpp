@@ -89,13 +89,13 @@ void time_series_nodes(SoluReader& rd) {
         rd.out.write(l);
     }
     // The last element of a repeated name is the one followed.
-    std::unordered_map<std::string, i64> last;
+    std::unordered_map<std::uint64_t, i64> last;
     const auto& e1 = rd.r.drv.e1;
     const i64 nb = rd.r.flw.transpor1;
     last.reserve(static_cast<std::size_t>(nb));
-    for (i64 m = 1; m <= nb; ++m) last[fmt::A(e1(m), 5)] = m;
+    for (i64 m = 1; m <= nb; ++m) last[name_key(e1(m))] = m;
     for (i64 k = 1; k <= n; ++k) {
-        auto it = last.find(c.wricon1(k));
+        auto it = last.find(name_key(c.wricon1(k)));
         if (it == last.end()) {
             rd.out.write("");
             rd.out.write("Error: Grid block  " + c.wricon1(k) + "  is not found in the MESH");
