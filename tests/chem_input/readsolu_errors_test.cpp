@@ -337,6 +337,24 @@ TEST(ReadsoluFixups, NameListsTakeCommentsAsNamesAndFortyOneBlocksByName) {
     EXPECT_EQ(ch.wricon2(2), "# taken as a name   ");
 }
 
+TEST(ReadsoluFixups, NameListsFilledToTheirMost) {
+    Input in;
+    in.replace[12] = "1 0 -45 -60 0 -45 -15 0 0 0";
+    for (const auto& [stem, n] : {std::pair{"p", 45}, {"m", 60}, {"s", 45}, {"x", 15}})
+        for (const auto& l : names(stem, n)) in.lists.push_back(l);
+    SoluRun s("most", build(in), 10);
+    readsolu(*s.r);
+    const auto& ch = s.r->chin;
+    EXPECT_EQ(ch.wricon(3), 45);
+    EXPECT_EQ(ch.wricon(4), 60);
+    EXPECT_EQ(ch.wricon(6), 45);
+    EXPECT_EQ(ch.wricon(7), 15);
+    EXPECT_EQ(ch.wricon2(45), fmt::A("p45", 20));
+    EXPECT_EQ(ch.wricon2(105), fmt::A("m60", 20));
+    EXPECT_EQ(ch.wricon2(375), fmt::A("s45", 20));
+    EXPECT_EQ(ch.wricon2(390), fmt::A("x15", 20));
+}
+
 TEST(ReadsoluFixups, RepeatedElementNames) {
     // The time-series list follows the last element of a repeated name, the
     // zone records set the first one.
