@@ -3,28 +3,23 @@
 #include <string>
 
 #include "chem_input/name_conv.hpp"
+#include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 
 namespace kx::chem_input {
 
 namespace {
 
-std::string pad20(std::string_view s) {
-    std::string t(s.substr(0, std::min<std::size_t>(s.size(), 20)));
-    t.resize(20, ' ');
-    return t;
-}
-
 // The normal form of a stored name, kept as 20 characters.
 std::string normal20(const std::string& name) {
-    std::string buf = pad20(name);
+    std::string buf = fmt::A(name, 20);
     name_conv(buf);
     return buf.substr(0, 20);
 }
 
 i64 find(i64 ntab, std::span<const std::string> table, const std::string& name) {
     for (i64 k = 0; k < ntab; ++k)
-        if (pad20(table[static_cast<std::size_t>(k)]) == name) return k + 1;
+        if (fmt::A(table[static_cast<std::size_t>(k)], 20) == name) return k + 1;
     return 0;
 }
 
@@ -37,13 +32,28 @@ void check_sizes(i64 ntab, i64 nlist, std::size_t table, std::size_t list, std::
 
 }  // namespace
 
-void getind(i64 ntab, i64 nlist, std::span<const std::string> table, std::span<std::string> list,
+void getind(Run& r, i64 ntab, i64 nlist, std::span<const std::string> table, std::span<std::string> list,
             std::span<i64> index) {
     check_sizes(ntab, nlist, table.size(), list.size(), index.size());
     for (i64 k = 0; k < nlist; ++k) {
         std::string& name = list[static_cast<std::size_t>(k)];
         name = normal20(name);
-        index[static_cast<std::size_t>(k)] = find(ntab, table, name);
+        const i64 idx = find(ntab, table, name);
+        if (idx == 0) {
+            RecordFile& log = r.files.get("runlog.out");
+            if (!log.is_open()) {   // normally still open for appending from the chemical set-up
+                log.open();
+                std::string skip;
+                while (log.read(skip)) {
+                }
+            }
+            log.write("");
+            log.write("     species to print, " + name);
+            log.write("       is not part of the chemical system - stop");
+            stop("species to print '" + name.substr(0, name.find_last_not_of(' ') + 1) +
+                 "' is not part of the chemical system");
+        }
+        index[static_cast<std::size_t>(k)] = idx;
     }
 }
 
@@ -55,33 +65,15 @@ void get_prt_dat(Run& r) {
     const i64 start[5] = {0, 540, 270, 625, 610};
     const i64 count[5] = {npri, c.ichemcons(3), npri + naqx, c.ichemcons(11), c.ichemcons(12)};
     const std::span<const std::string> names(c.names.data(), static_cast<std::size_t>(c.names.size()));
-    RecordFile& log = r.files.get("runlog.out");
     for (int l = 0; l < 5; ++l) {
         const PrtList& L = PRT_LISTS[l];
         const i64 n = c.wricon(L.count_word);
-        if (n <= 0 || pad20(c.wricon2(L.name0)) == std::string(20, ' ')) continue;
+        if (n <= 0 || fmt::A(c.wricon2(L.name0), 20) == std::string(20, ' ')) continue;
         if (n > L.most) stop("get_prt_dat: " + std::to_string(n) + " names exceed the list");
-        const std::span<const std::string> part = names.subspan(static_cast<std::size_t>(start[l]));
-        const i64 ntab = std::min<i64>(count[l], static_cast<i64>(part.size()));
-        for (i64 k = 0; k < n; ++k) {
-            std::string& name = c.wricon2(L.name0 + k);
-            name = normal20(name);
-            const i64 idx = find(ntab, part, name);
-            if (idx == 0) {
-                if (!log.is_open()) {
-                    log.open();
-                    std::string skip;
-                    while (log.read(skip)) {
-                    }
-                }
-                log.write("");
-                log.write("     species to print, " + name);
-                log.write("       is not part of the chemical system - stop");
-                stop("species to print '" + name.substr(0, name.find_last_not_of(' ') + 1) +
-                     "' is not part of the chemical system");
-            }
-            c.wricon(L.slot0 + k) = idx;
-        }
+        const auto part = names.subspan(static_cast<std::size_t>(start[l]));
+        const std::span<std::string> list(c.wricon2.data() + (L.name0 - 1), static_cast<std::size_t>(n));
+        const std::span<i64> index(c.wricon.data() + (L.slot0 - 1), static_cast<std::size_t>(n));
+        getind(r, std::min<i64>(count[l], static_cast<i64>(part.size())), n, part, list, index);
     }
 }
 

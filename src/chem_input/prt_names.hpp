@@ -14,8 +14,9 @@ void get_prt_dat(Run& r);
 
 // Normalises each of the first `nlist` names of `list` and stores in `index`
 // the position (from 1) of the first equal name among the first `ntab`
-// entries of `table`, or 0 when none is equal.
-void getind(i64 ntab, i64 nlist, std::span<const std::string> table, std::span<std::string> list,
+// entries of `table`; a name with no equal entry is reported in the run log
+// and stops the run.
+void getind(Run& r, i64 ntab, i64 nlist, std::span<const std::string> table, std::span<std::string> list,
             std::span<i64> index);
 
 }  // namespace kx::chem_input

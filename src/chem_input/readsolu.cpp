@@ -15,12 +15,8 @@ using fmt::I;
 
 namespace {
 
-constexpr std::size_t RECLEN = 200;
+constexpr int RECLEN = 200;
 
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 }  // namespace
 
@@ -32,7 +28,7 @@ SoluReader::SoluReader(Run& run)
 void SoluReader::raw(std::string_view what) {
     if (!in.read(rec)) eof(what);
     line = in.position();
-    rec = pad(rec.substr(0, std::min(rec.size(), RECLEN)), RECLEN);
+    rec = fmt::A(rec, RECLEN);
 }
 
 void SoluReader::next(std::string_view what) {
@@ -178,13 +174,13 @@ void constraints(SoluReader& rd, Run& r) {
 void file_names(SoluReader& rd, Run& r) {
     auto& c = r.chin;
     rd.header("Input and output file names:", 27);
-    c.thermodat(1) = pad("thermok.dat", 20);
-    c.thermodat(2) = pad("data0.ypf", 20);
+    c.thermodat(1) = fmt::A("thermok.dat", 20);
+    c.thermodat(2) = fmt::A("data0.ypf", 20);
     rd.next("database name record");
     std::string name = c.thermodat(1);
     const ListResult res = rd.parse({&name}, "database name", false);
     if (res.filled > 0) {
-        name = pad(name.substr(0, std::min<std::size_t>(name.size(), 20)), 20);
+        name = fmt::A(name, 20);
         if (name.find_first_not_of(' ') == std::string::npos)
             rd.error_path("database name", "blank database file name", "blank database file name");
         c.thermodat(1) = name;
@@ -211,8 +207,10 @@ void file_names(SoluReader& rd, Run& r) {
         if (path.empty())
             rd.error_path(o.what, "columns 1-20 are blank", "blank output file name in columns 1-20");
         // A name the run already has open (the input itself, the listings, an
-        // earlier output file) would be overwritten by this one.
-        if (r.files.has(path) && r.files.get(path).is_open())
+        // earlier output file) or an input read later would be overwritten.
+        auto trim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+        if ((r.files.has(path) && r.files.get(path).is_open()) || path == trim(c.thermodat(1)) ||
+            path == trim(c.thermodat(2)) || path == "chemical.inp")
             rd.error_path(o.what, "'" + path + "' is already in use by this run",
                           "output file name already in use: " + path);
         c.chfiles.replace(o.at, 20, field);

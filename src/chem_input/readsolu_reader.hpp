@@ -1,6 +1,7 @@
 #pragma once
 // The record reader shared by the sections of readsolu: comment and blank
 // skipping, free-format parsing, the echo helpers and the error paths.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,14 @@ std::string cat(const T&... parts) {
     std::string s;
     (s.append(std::string_view(parts)), ...);
     return s;
+}
+
+// A 5-character element name as one integer (blank-filled), for lookups.
+inline std::uint64_t name_key(std::string_view name) {
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 5; ++i)
+        k = (k << 8) | static_cast<unsigned char>(i < name.size() ? name[i] : ' ');
+    return k;
 }
 
 class SoluReader {
@@ -35,6 +44,7 @@ public:
     // The next record as it comes.
     void raw(std::string_view what);
     bool blank() const { return rec.find_first_not_of(' ') == std::string::npos; }
+    bool blank20() const { return rec.find_first_not_of(' ') >= 20; }
 
     // Free-format parse of `text` (the record by default). `need_all`: running
     // out of values is an input error. A bad token always is.

@@ -89,13 +89,13 @@ void time_series_nodes(SoluReader& rd) {
         rd.out.write(l);
     }
     // The last element of a repeated name is the one followed.
-    std::unordered_map<std::string, i64> last;
+    std::unordered_map<std::uint64_t, i64> last;
     const auto& e1 = rd.r.drv.e1;
     const i64 nb = rd.r.flw.transpor1;
     last.reserve(static_cast<std::size_t>(nb));
-    for (i64 m = 1; m <= nb; ++m) last[e1(m)] = m;
+    for (i64 m = 1; m <= nb; ++m) last[name_key(e1(m))] = m;
     for (i64 k = 1; k <= n; ++k) {
-        auto it = last.find(c.wricon1(k));
+        auto it = last.find(name_key(c.wricon1(k)));
         if (it == last.end()) {
             rd.out.write("");
             rd.out.write("Error: Grid block  " + c.wricon1(k) + "  is not found in the MESH");
@@ -153,6 +153,9 @@ void species_list(SoluReader& rd, const PrtList& L, const ListText& T) {
         if (count + 1 > L.most) overflow(rd, T.what, T.overflow);
         ++count;
         c.wricon2(L.name0 + count - 1) = rd.rec.substr(0, 20);
+        // A blank first name would mark the list as given by numbers.
+        if (count == 1 && rd.blank20())
+            rd.error_path(T.what, "the first name is blank in columns 1-20", "first name of the list is blank");
         rd.out.write(cat(" ", rd.rec.substr(0, 20)));
         rd.raw(std::string(T.what) + " (the list ends with a blank record)");
         if (rd.blank()) break;

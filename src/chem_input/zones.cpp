@@ -130,7 +130,7 @@ void readsolu_zones(SoluReader& rd) {
     Zone prev = def;
     prev.vsed = 0.0;
     i64 nseq = 0, nadd = 0;
-    std::unordered_map<std::string, i64> first;   // element name -> first element, built on first need
+    std::unordered_map<std::uint64_t, i64> first;   // element name -> first element, built on first need
     bool have_index = false;
     for (;;) {
         rd.raw("zone record (the section ends with an \"end\" record)");
@@ -158,10 +158,10 @@ void readsolu_zones(SoluReader& rd) {
         if (!vsed) z.vsed = 0.0;
         if (!have_index) {
             first.reserve(static_cast<std::size_t>(nb));
-            for (i64 m = nb; m >= 1; --m) first[e1(m)] = m;
+            for (i64 m = nb; m >= 1; --m) first[name_key(e1(m))] = m;
             have_index = true;
         }
-        auto it = first.find(name);
+        auto it = first.find(name_key(name));
         if (it == first.end()) {
             rd.out.write("");
             rd.out.write("!!! Warning: grid block  " + name + " is not found in the MESH");
@@ -191,9 +191,7 @@ void readsolu_zones(SoluReader& rd) {
 
     // zone listing and column 11
     for (i64 n = 1; n <= nb; ++n) {
-        std::string l = e1(n);
-        l.resize(5, ' ');
-        l += "    0    0";
+        std::string l = fmt::A(e1(n), 5) + "    0    0";
         for (int k = 1; k <= 10; ++k) l += I(c.transport(n, k), 5);
         if (vsed) l += fmt::ES(c.sedim(n), 10, 3);
         rd.out.write(l);

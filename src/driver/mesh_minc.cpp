@@ -301,7 +301,7 @@ void mincme(Run& r) {
         double volume;
     };
     std::vector<Active> active;
-    std::unordered_set<std::string> fracture;              // fracture names of the active elements
+    std::unordered_set<std::string> active_names;          // primary names of the active elements
     std::unordered_map<std::string, std::string> written;  // secondary name -> primary name
     auto claim = [&](const std::string& name, const std::string& primary) {
         const auto [at, fresh] = written.emplace(name, primary);
@@ -336,7 +336,7 @@ void mincme(Run& r) {
                              es10(v * vol(m), "element volume") + es10(hx, "heat-exchange area") +
                              std::string(10, ' ') + xyz);
             }
-            fracture.insert(cont_id(1) + last4);
+            active_names.insert(name);
             active.push_back({last4, v});
         } else {
             ++inactive;
@@ -359,6 +359,7 @@ void mincme(Run& r) {
     if (mesh::cols(rec, 1, 5) != "CONNE") bad_mesh_label(mesh::cols(rec, 1, 5));
 
     // Global connections: fracture to fracture, and like matrix continua on request.
+    // Active sides take the names of their continua, inactive ones keep theirs.
     i64 ncon = 0;
     const std::string gap15(15, ' ');
     for (;;) {
@@ -369,10 +370,11 @@ void mincme(Run& r) {
         const double d1 = mesh::real_at(rec, 31, 10, "D1"), d2 = mesh::real_at(rec, 41, 10, "D2");
         const double ar = mesh::real_at(rec, 51, 10, "AREAX"), beta = mesh::real_at(rec, 61, 10, "BETAX");
         ++np.primary_connections;
-        std::string f1 = n1, f2 = n2;
-        f1[0] = f2[0] = ' ';
-        const bool on1 = fracture.count(f1) != 0;
-        const bool on2 = fracture.count(f2) != 0;
+        // A side is active when it names an active primary element; matching
+        // the last four characters alone would tie an inactive element (or an
+        // unknown name) to the continua of another element.
+        const bool on1 = active_names.count(n1) != 0;
+        const bool on2 = active_names.count(n2) != 0;
         const std::string dd = es10(d1, "connection distance D1") + es10(d2, "connection distance D2");
         const std::string tail = e10(beta, "gravity cosine");
         const std::string is = i5(isot, "ISOT");

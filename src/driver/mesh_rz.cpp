@@ -110,7 +110,7 @@ void rz2d(Run& r) {
                         if (f >= s) xr = xm;
                     }
                 }
-                print(r, "      AFTER" + fmt::I(it, 4) + " ITERATIONS FOUND INCREMENT FACTOR RAT =" +
+                print(r, std::string(6, ' ') + " AFTER" + fmt::I(it, 4) + " ITERATIONS FOUND INCREMENT FACTOR RAT =" +
                              fmt::ES(q, 14, 8));
                 for (i64 k = 1; k <= n; ++k) set(c + k, rv(c + k - 1) + dr * std::pow(q, static_cast<double>(k)));
             }

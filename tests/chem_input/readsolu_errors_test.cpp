@@ -83,6 +83,8 @@ TEST(ReadsoluErrors, ErrorAndOverflowPaths) {
          std::string(20, ' ') + "aqu.tec"},
         {"output file named like the listing", {{{7, "solute.out"}}}, "output file name already in use: solute.out",
          "solute.out"},
+        {"output file named like the database", {{{9, "thermok.dat"}}}, "output file name already in use: thermok.dat",
+         "thermok.dat"},
         {"two output files of one name", {{{8, "a.tec"}}}, "output file name already in use: a.tec", "a.tec"},
         {"real where an iteration count is due", {{{11, "1.5 1e-4 300 1e-6 1e-10 0 0"}}}, "error on input",
          "1.5 1e-4 300 1e-6 1e-10 0 0"},
@@ -105,6 +107,8 @@ TEST(ReadsoluErrors, ErrorAndOverflowPaths) {
          "number of sorption species to print exceeds maximum", "s46"},
         {"16 exchanged-species names", {{{12, "1 0 0 0 0 0 -1 0 0 0"}}, names("x", 16)},
          "number of exchange species to print exceeds maximum", "x16"},
+        {"first mineral name beyond column 20", {{{12, "1 0 0 -1 0 0 0 0 0 0"}}, {std::string(21, ' ') + "calcite", ""}},
+         "first name of the list is blank", std::string(21, ' ') + "calcite"},
         {"61 mineral numbers", {{{12, "1 0 0 61 0 0 0 0 0 0"}}, {"1 2 3"}}, "number of minerals to print exceeds maximum",
          "1 2 3"},
         {"16 exchanged-species numbers", {{{12, "1 0 0 0 0 0 16 0 0 0"}}, {"1 2 3"}},
@@ -331,6 +335,24 @@ TEST(ReadsoluFixups, NameListsTakeCommentsAsNamesAndFortyOneBlocksByName) {
     EXPECT_EQ(ch.wricon(3), 2);
     EXPECT_EQ(ch.wricon2(1), "ca+2                ");
     EXPECT_EQ(ch.wricon2(2), "# taken as a name   ");
+}
+
+TEST(ReadsoluFixups, NameListsFilledToTheirMost) {
+    Input in;
+    in.replace[12] = "1 0 -45 -60 0 -45 -15 0 0 0";
+    for (const auto& [stem, n] : {std::pair{"p", 45}, {"m", 60}, {"s", 45}, {"x", 15}})
+        for (const auto& l : names(stem, n)) in.lists.push_back(l);
+    SoluRun s("most", build(in), 10);
+    readsolu(*s.r);
+    const auto& ch = s.r->chin;
+    EXPECT_EQ(ch.wricon(3), 45);
+    EXPECT_EQ(ch.wricon(4), 60);
+    EXPECT_EQ(ch.wricon(6), 45);
+    EXPECT_EQ(ch.wricon(7), 15);
+    EXPECT_EQ(ch.wricon2(45), fmt::A("p45", 20));
+    EXPECT_EQ(ch.wricon2(105), fmt::A("m60", 20));
+    EXPECT_EQ(ch.wricon2(375), fmt::A("s45", 20));
+    EXPECT_EQ(ch.wricon2(390), fmt::A("x15", 20));
 }
 
 TEST(ReadsoluFixups, RepeatedElementNames) {

@@ -112,18 +112,21 @@ TEST(PrtNames, UnknownNameStopsAtTheFirstOne) {
 }
 
 TEST(PrtNames, GetindOnATable) {
+    System sys;
     const std::vector<std::string> table = {"na+", "cl-", "so4-2", "cl-", "a23456789012345678901"};
-    std::vector<std::string> list = {"CL-", "SO4--", "k+", "  Na+", "A2345678901234567890"};
-    std::vector<i64> idx(5, -1);
-    getind(5, 5, table, list, idx);
-    EXPECT_EQ(idx, (std::vector<i64>{2, 3, 0, 1, 5}));
+    std::vector<std::string> list = {"CL-", "SO4--", "  Na+", "A2345678901234567890"};
+    std::vector<i64> idx(4, -1);
+    getind(*sys.s.r, 5, 4, table, list, idx);
+    EXPECT_EQ(idx, (std::vector<i64>{2, 3, 1, 5}));
     EXPECT_EQ(list[1], n20("so4-2"));
     // only the first entries of the table are searched
-    std::vector<std::string> one = {"so4-2"};
-    std::vector<i64> i1(1);
-    getind(2, 1, table, one, i1);
+    std::vector<std::string> one = {"So4--"};
+    std::vector<i64> i1(1, 0);
+    EXPECT_THROW(getind(*sys.s.r, 2, 1, table, one, i1), RunStop);
     EXPECT_EQ(i1[0], 0);
-    EXPECT_THROW(getind(6, 1, table, one, i1), RunStop);
+    sys.s.r->files.flush_all();
+    EXPECT_EQ(sys.s.log_lines().at(1), "     species to print, so4-2               ");
+    EXPECT_THROW(getind(*sys.s.r, 6, 1, table, one, i1), RunStop);
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ TEST(ReadsoluZones, ConvpIsANameUnlessStepControlIsOn) {
     EXPECT_EQ(on.log().find("Warning"), std::string::npos);
 }
 
+TEST(ReadsoluZones, BlankNameEndsTheSectionWithoutStepControl) {
+    SoluRun s("blankname", with_zones("0 0 0 0 0 0 0 0 0 0\nAA  1  0 0  4\n     text\nAA  2  0 0  5\n"), 5);
+    readsolu(*s.r);
+    EXPECT_EQ(s.r->chin.transport(1, 1), 4);
+    EXPECT_EQ(s.r->chin.transport(2, 1), 0);
+    EXPECT_EQ(s.r->chin.mchemconv(1), 30);
+}
+
 TEST(ReadsoluZones, OnePassColumnEqualsScanOnRandomMeshes) {
     std::mt19937_64 rng(12345);
     for (int trial = 0; trial < 200; ++trial) {

@@ -405,6 +405,19 @@ TEST(MeshmMinc, PrimaryMeshGivenInMesh) {
     EXPECT_TRUE(t.listed("          THE SECONDARY MESH HAS    8 ELEMENTS (    6 ACTIVE) AND   12 CONNECTIONS (INTERFACES) BETWEEN THEM"));
 }
 
+// An inactive element that shares its last four characters with an active
+// one stays itself in the connections.
+TEST(MeshmMinc, InactiveNamesakeKeepsItsConnections) {
+    MeshRun t;
+    primary(t, {element("AA 11", "    1", 1.0, 0.0), element("AA 12", "    1", 1.0, 0.0), element("BA 11", "    1", 0.0, 0.0)},
+            {connection("AA 12", "BA 11", 1, 0.0), connection("CA 11", "AA 12", 1, 0.0)});
+    t.run(minc_only(Part{}));
+    const Mesh m = parse(t.file("MINC"));
+    ASSERT_GE(m.cn.size(), 2u);
+    EXPECT_EQ(m.cn[0].n1 + m.cn[0].n2, " A 12BA 11");
+    EXPECT_EQ(m.cn[1].n1 + m.cn[1].n2, "CA 11 A 12");
+}
+
 TEST(MeshmMinc, Faults) {
     struct Case {
         std::vector<std::string> elements;
@@ -423,6 +436,13 @@ TEST(MeshmMinc, Faults) {
         Part p;
         const std::string msg = t.stop_message(minc_only(p));
         EXPECT_NE(msg.find(c.want), std::string::npos) << msg;
+    }
+    {
+        // a generated mesh with more than 35 layers names its layers 1 and 36
+        // alike in the last four characters
+        MeshRun t;
+        const std::string msg = t.stop_message(xyz_then_minc(1, 1, 36, Part{}));
+        EXPECT_NE(msg.find("SECONDARY ELEMENT NAME \" 11 1\" OF PRIMARY ELEMENT \"B11 1\""), std::string::npos) << msg;
     }
     {
         MeshRun t;

@@ -155,7 +155,7 @@ TEST(MeshmRz, LogarithmicRadiiFormAGeometricSeries) {
     }
 }
 
-TEST(MeshmRz, EquidistantAndLogarithmicSpecialCases) {
+TEST(MeshmRz, EquidistantAndLogarithmicEdgeCases) {
     {
         // EQUID first: starts from radius 0 without making 0 a radius
         MeshRun t;
@@ -172,7 +172,7 @@ TEST(MeshmRz, EquidistantAndLogarithmicSpecialCases) {
         t.run(block("RZ2D", {radii({1.0}), {"LOGAR", "    4     " + f10(3.0) + f10(0.5)}, layers({1.0})}));
         const auto& rad = t.r.drv.w1.radius;
         for (i64 k = 1; k <= 4; ++k) EXPECT_DOUBLE_EQ(rad(k + 1), 1.0 + 0.5 * static_cast<double>(k));
-        EXPECT_TRUE(t.listed("      AFTER   0 ITERATIONS FOUND INCREMENT FACTOR RAT =1.00000000E+00"));
+        EXPECT_TRUE(t.listed("       AFTER   0 ITERATIONS FOUND INCREMENT FACTOR RAT =1.00000000E+00"));
     }
     {
         MeshRun t;
@@ -261,6 +261,15 @@ TEST(MeshmRz, Faults) {
     MeshRun u;
     const std::string msg = u.stop_message(block("RZ2D", {radii({3.0, 2.0, 1.0}), layers({1.0})}));
     EXPECT_NE(msg.find("DOES NOT FIT"), std::string::npos) << msg;
+    // more elements than the generator's name table holds
+    MeshRun w;
+    const std::string big = w.stop_message(block("RZ2D", {radii({0.5}), {"EQUID", " 1000     " + f10(1.0)},
+                                                          layers(std::vector<double>(101, 1.0))}));
+    EXPECT_NE(big.find("NR*NLAY = 1000 *101 = 101000 GRID BLOCKS EXCEEDS THE CAPACITY OF 100000"), std::string::npos) << big;
+    // ring 3600 would need a 36th identifier character in column 3
+    MeshRun x;
+    const std::string deep = x.stop_message(block("RZ2D", {radii({0.5}), {"EQUID", " 3600     " + f10(1.0)}, layers({1.0})}));
+    EXPECT_NE(deep.find("IDENTIFIER CHARACTER NO. 36"), std::string::npos) << deep;
     // end of the input before LAYER
     MeshRun v;
     v.input({"RZ2D", "RADII", "    2", "       1.0       2.0"});
