@@ -221,8 +221,9 @@ void vish2o(Run& r, double T, double rho, double& mu) {
 }
 
 void cobri(Run& r, double T, double P, double psb, double psw, double xs, double& rho, double& h) {
-    version(r, "COBRI", "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE",
-            std::string(47, ' ') + "choose brine enthalpy correlation by IE(15); default: salt-increment correlation");
+    static const std::string second =
+        std::string(47, ' ') + "choose brine enthalpy correlation by IE(15); default: salt-increment correlation";
+    version(r, "COBRI", "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE", second);
     version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     const i64 ie14 = r.drv.eosel.ie[14], ie15 = r.drv.eosel.ie[15];
     if (ie14 < 1) version(r, "TCRIT", "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");

@@ -71,7 +71,7 @@ void check_increasing(const Arr<double>& a, i64 n, i64 line, const char* name) {
 
 bool same(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b)); }
 
-// Bisection of the spec: the interval with v(kl) < x <= v(kr), or the end intervals.
+// Bisection for the interval with v(kl) < x <= v(kr), or the end intervals.
 void bracket_upper(const Arr<double>& v, i64 n, double x, i64& kl, i64& kr) {
     kl = 1;
     kr = n;

@@ -89,6 +89,21 @@ double mole_fraction(const Run& r, double X) {
     return std::min(std::max(y, 0.0), 1.0);
 }
 
+// What both mixture methods need first: the water partial pressure, the water
+// saturation pressure, pure CO2 from the table and the vapour fraction r.
+struct Split {
+    double pw = 0, psat = 0, rc = 0, muc = 0, hc = 0, ratio = 0;
+};
+
+Split split(Run& r, double P, double T, double y, i64 n) {
+    Split s;
+    s.pw = y * P;
+    sat(r, T, s.psat);
+    ncg(r, T, P, s.rc, s.muc, s.hc, n);
+    s.ratio = std::min(1.0, s.psat / s.pw);
+    return s;
+}
+
 }  // namespace
 
 void gasmixprop(Run& r, double P, double T, double X, double& rho, double& mu, double& h, i64 n) {
@@ -133,12 +148,8 @@ void gasmixprop_rk(Run& r, double P, double T, double X, double& rho, double& mu
         viss(r, T, P, rv, mu);
         return;
     }
-    const double pw = y * P;
-    double psat = 0;
-    sat(r, T, psat);
-    double rc = 0, muc = 0, hc = 0;
-    ncg(r, T, P, rc, muc, hc, n);
-    const double ratio = std::min(1.0, psat / pw);
+    const Split sp = split(r, P, T, y, n);
+    const double pw = sp.pw, psat = sp.psat, muc = sp.muc, ratio = sp.ratio;
     const double ps = psat >= pw ? pw : psat;
     double rv = 0, uv = 0, muv = 0;
     supst(r, T, ps, rv, uv);
@@ -166,12 +177,8 @@ void gasmixprop_psat(Run& r, double P, double T, double X, double& rho, double& 
         return;
     }
     const double y = mole_fraction(r, X);
-    const double pw = y * P;
-    double psat = 0;
-    sat(r, T, psat);
-    double rc = 0, muc = 0, hc = 0;
-    ncg(r, T, P, rc, muc, hc, n);
-    const double ratio = std::min(1.0, psat / pw);
+    const Split sp = split(r, P, T, y, n);
+    const double pw = sp.pw, psat = sp.psat, rc = sp.rc, muc = sp.muc, hc = sp.hc, ratio = sp.ratio;
     double rv = 0, uv = 0, uw = 0, muh = 0, rh = 0;
     if (psat >= pw) {
         supst(r, T, pw, rv, uv);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <ostream>
@@ -35,13 +36,15 @@ void screen(Run& r, const std::string& line) {
 
 void version(Run& r, std::string_view name, std::string_view ver, std::string_view date,
              std::string_view purpose, std::string_view second) {
-    std::string id(name);
-    id.resize(9, ' ');
-    std::string v(ver);
-    v.resize(9, ' ');
-    id += v;
-    id += date;
-    r.vers.call(name, id, purpose, second);
+    // Composed on the stack: this runs on every call of the correlations.
+    char id[96];
+    std::memset(id, ' ', 18);
+    const std::size_t nn = std::min<std::size_t>(name.size(), 9), nv = std::min<std::size_t>(ver.size(), 9);
+    std::memcpy(id, name.data(), nn);
+    std::memcpy(id + 9, ver.data(), nv);
+    const std::size_t nd = std::min<std::size_t>(date.size(), sizeof id - 18);
+    std::memcpy(id + 18, date.data(), nd);
+    r.vers.call(name, std::string_view(id, 18 + nd), purpose, second);
 }
 
 std::string list_real(double v) {

@@ -21,9 +21,9 @@ constexpr double kR = rk::R;
 
 std::ostream& out(std::ostream* s) { return s ? *s : std::cout; }
 
-// Mole fractions of the high-temperature model for given activity factors.
-void yh2o_step(const ThermoOut& th, double Pbar, double phi_h, double phi_c, double gh, double gc, double& y,
-               double& x) {
+}  // namespace
+
+void yh2o(const ThermoOut& th, double Pbar, double phi_h, double phi_c, double gh, double gc, double& y, double& x) {
     const double A = th.k_h2o * gh / (phi_h * Pbar);
     const double B = phi_c * Pbar / (kNw * th.k_co2 * gc * th.gamma_p);
     y = (1.0 - B) * kNw / ((1.0 / A - B) * (kNw + th.F) + th.F * B);
@@ -32,6 +32,8 @@ void yh2o_step(const ThermoOut& th, double Pbar, double phi_h, double phi_c, dou
     if (x <= 0.0) x = 1e-10;
     else if (x >= 1.0) x = 0.9999999999;
 }
+
+namespace {
 
 void outputs_high(double y, double x, double m, SolubilityOut& o) {
     o.yg = y * kMw / ((1.0 - y) * kMc + y * kMw);
@@ -65,14 +67,18 @@ void thermo(double T, double Pbar, double V, double m_cl, double m_na, double m_
     o.k_h2o = std::pow(10.0, lk_h + vh * o.c);
     o.k_co2 = std::pow(10.0, lk_c + vc * o.c);
     o.F = m_cl + m_na + m_ca + m_so4;
-    if (o.F > 0.0) {
-        const double lam = 2.216712e-4 * TK + 1.07429 / TK + 2648.08 / (TK * TK);
-        const double xi = 1.306769e-5 * TK - 20.124 / TK + 5259.48 / (TK * TK);
-        const double lng = 2.0 * lam * (m_na + 2.0 * m_ca) + xi * m_cl * (m_na + m_ca) - 0.07 * m_so4;
-        o.gamma_p = std::exp(lng) * (kNw + o.F) / kNw;
-    } else {
-        o.gamma_p = 1.0;
-    }
+    o.gamma_p = calc_gam(TK, m_cl, m_na, m_ca, m_so4);
+}
+
+double calc_gam(double TK, double m_cl, double m_na, double m_ca, double m_so4) {
+    const double F = m_cl + m_na + m_ca + m_so4;
+    if (!(F > 0.0)) return 1.0;
+    const double lam = 2.216712e-4 * TK + 1.07429 / TK + 2648.08 / (TK * TK);
+    const double xi = 1.306769e-5 * TK - 20.124 / TK + 5259.48 / (TK * TK);
+    const double lng = 2.0 * lam * (m_na + 2.0 * m_ca) + xi * m_cl * (m_na + m_ca) - 0.07 * m_so4;
+    // Bounded like the fugacity exponents: a salt fraction near 1 gives molalities
+    // near 1e11, whose exponent would underflow to a zero factor and a NaN downstream.
+    return std::exp(rk::getaproperpower(lng)) * (kNw + F) / kNw;
 }
 
 void pvtcx_i(double T, double P, double xs, SolubilityOut& o, std::ostream* screen) {
@@ -104,7 +110,7 @@ void pvtcx_i(double T, double P, double xs, SolubilityOut& o, std::ostream* scre
         rk::fuga(s, V, ph, pc, Z, 0.0, 1);
         o.z = Z;
         thermo(T, Pbar, V, m, m, 0, 0, th);
-        yh2o_step(th, Pbar, ph, pc, 1.0, 1.0, y, x);
+        yh2o(th, Pbar, ph, pc, 1.0, 1.0, y, x);
         o.fuga = pc;
         o.fuga_set = true;
         outputs_high(y, x, m, o);
@@ -122,7 +128,7 @@ void pvtcx_i(double T, double P, double xs, SolubilityOut& o, std::ostream* scre
         const double xp = mco2 / (mco2 + kNw);
         const double gh = std::exp((2.0 * am * xp - am) * xp * xp);
         const double gc = std::exp(2.0 * am * xp * (1.0 - xp) * (1.0 - xp));
-        yh2o_step(th, Pbar, ph, pc, gh, gc, y, x);
+        yh2o(th, Pbar, ph, pc, gh, gc, y, x);
         o.fuga = pc;
         o.fuga_set = true;
         mco2 = x * (kNw + th.F) / (1.0 - x);

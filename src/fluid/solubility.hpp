@@ -36,6 +36,12 @@ struct ThermoOut {
     bool sat_failed = false;
 };
 void thermo(double T, double Pbar, double V, double m_cl, double m_na, double m_ca, double m_so4, ThermoOut& o);
+// The mole-fraction step of the high-temperature model (y water in the CO2-rich
+// phase, x CO2 in the brine) for fugacity coefficients and activity factors.
+void yh2o(const ThermoOut& th, double Pbar, double phi_h2o, double phi_co2, double gam_h2o, double gam_co2, double& y,
+          double& x);
+// Salting-out factor of CO2 of the high-temperature model (gamma' of thermo).
+double calc_gam(double TK, double m_cl, double m_na, double m_ca, double m_so4);
 
 // Run forms: version records, fuga_coe2, the failure flag and message of sat.
 void pvtcx(Run& r, double T, double P, double xs, double& xl, double& yg, i64 n);

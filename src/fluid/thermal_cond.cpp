@@ -182,9 +182,14 @@ void thcond(Run& r, const ThcondState& s1, const ThcondState& s2, i64 mat1, i64 
             dry[k] = cd + (e.fe[static_cast<std::size_t>(10 + mat[k])] - cd) * (rc - 0.73) / 1116.21;
         }
     }
-    if (dump) {
+    if (dump && ie10 == 1) {
         listing(r, " Cwet1=" + fmt::F(wet[1], 12, 5) + " Cdry1=" + fmt::F(dry[1], 12, 5) + " Cwet2=" +
                        fmt::F(wet[2], 12, 5) + " Cdry2=" + fmt::F(dry[2], 12, 5));
+    }
+    if (dump && ie10 == 2) {
+        listing(r, " dens1=" + fmt::F(s1.rho_g, 12, 5) + " Cwet1=" + fmt::F(wet[1], 12, 5) + " Cdry1=" +
+                       fmt::F(dry[1], 12, 5) + " dens2=" + fmt::F(s2.rho_g, 12, 5) + " Cwet2=" + fmt::F(wet[2], 12, 5) +
+                       " Cdry2=" + fmt::F(dry[2], 12, 5));
     }
     double* con[3] = {nullptr, &con1, &con2};
     for (int k = 1; k <= 2; ++k) {

@@ -99,6 +99,14 @@ TEST(MutualSolubility, SaltingOutByNaCl) {
     EXPECT_GT(sat_brine.m, 0.0);
     EXPECT_LT(sat_brine.m, solve(150.0, 100.0, xs_of(4.0)).m);
     EXPECT_NEAR(molality_nacl(xs_of(4.0)), 4.0, 1e-12);
+    // XS = 1 in the high-temperature model: the molality uses 1e-10 for 1 - XS and
+    // the result stays finite.
+    for (double T : {60.0, 150.0}) {
+        SolubilityOut o;
+        pvtcx_i(T, 1e7, 1.0, o);
+        EXPECT_TRUE(std::isfinite(o.xl)) << T;
+        EXPECT_TRUE(std::isfinite(o.yg)) << T;
+    }
 }
 
 TEST(MutualSolubility, NoCo2PhaseAboveTheWaterVapourPressure) {
@@ -204,14 +212,19 @@ TEST(RedlichKwong, RootChoiceAndCubicSolution) {
         const double res = P - RT / (V - b) + a / (s.sqTK * V * (V + b));
         EXPECT_NEAR(res, 0.0, 1e-9 * P) << P;
     }
-    // A triple root: V^3 - 3 V^2 + 3 V - 1 = (V - 1)^3 cannot be built from a, b > 0,
-    // so check the trigonometric branch near a double root for a finite answer.
-    set_pt(s, 20, 57.0);
-    eos_ftpar(s, s.TK);
-    rmix(s, 0.0);
-    double V = 0;
-    rk::rk(s, s.a_low, s.b_low, V, 0.0);
-    EXPECT_TRUE(std::isfinite(V));
+    // At the equation's own critical point (a = Omega_a R^2 T^2.5 / P, b = Omega_b R T / P)
+    // the cubic has a triple root V = R T / (3 P); rounding leaves q and Q a hair from 0,
+    // (often exactly 0, the triple-root case), which must not turn the root into a NaN.
+    for (double T = 0.0; T < 400.0; T += 0.37)
+        for (double P = 1.0; P < 400.0; P *= 1.013) {
+            set_pt(s, T, P);
+            const double c = std::cbrt(2.0) - 1.0, oa = 1.0 / (9.0 * c), ob = c / 3.0;
+            const double a = oa * R * R * std::pow(s.TK, 2.5) / P, b = ob * R * s.TK / P;
+            double V = 0;
+            rk::rk(s, a, b, V, 0.5);
+            ASSERT_TRUE(std::isfinite(V)) << T << " " << P;
+            ASSERT_NEAR(V, R * s.TK / (3.0 * P), 1e-4 * R * s.TK / P) << T << " " << P;
+        }
     // Exponent bound: no overflow.
     EXPECT_EQ(getaproperpower(1000.0), 306.0);
     EXPECT_EQ(getaproperpower(-1000.0), -306.0);
