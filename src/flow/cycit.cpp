@@ -302,6 +302,9 @@ void cycit(Run& r) {
     // step loop
     for (;;) {
         ++d.cyc.kcyc;
+        // The previous-time terms take the porosity of the last converged state, the
+        // one the accumulation of the new step starts from, so that mass is conserved.
+        prestep_loop(r);
         evaluate_dold(r);
         ++f.kc;
         if (d.svz.mop[2] != 0) {
@@ -314,7 +317,6 @@ void cycit(Run& r) {
         if (std::fabs(d.dfm.timax) > 0.0 && std::fabs(d.cyc.sumtim - d.dfm.timax) <= 0.0) break;
         if (f.kc > d.dtdmn.mcyc && d.dtdmn.mcyc < 9999) break;
         if (d.dtdmn.msec != 0 && wall_time() - d.dtdmn.wall_start > static_cast<double>(d.dtdmn.msec)) break;
-        prestep_loop(r);
         if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);
         if (d.svz.mop[14] >= 2) rkthcond(r);
         f.n_reductions = 0;

@@ -1,6 +1,7 @@
 // Heat exchange with confining beds, balances and rock thermal properties.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/fixed_format.hpp"
 #include "common/parallel.hpp"
@@ -123,23 +124,11 @@ void write_heatloss_table(Run& r) {
     t.flush();
 }
 
-void balla(Run& r) {
+BalanceTable balance_totals(Run& r, std::vector<BalanceTable>* domains) {
     auto& d = r.drv;
     const auto& nn = d.nn;
-    if (++r.flw.balla_calls == 1)
-        r.vers.call("BALLA", "BALLA      1.0      21 December  2026", "PERFORM SUMMARY BALANCES FOR VOLUME, MASS, AND ENERGY");
-    struct Acc {
-        double vol[4] = {}, mass[4] = {};
-        double tab[6][5] = {};  // rows 1 gas, 2 aqueous, 3 solid, 4 rock, 5 total; columns 1..4
-    };
-    std::vector<Acc> dom(102);
-    Acc sys;
-    lst(r, std::string(1, d.ff));
-    lst(r, " ********** VOLUME- AND MASS-BALANCES **" + std::string(91, '*'));
-    lst(r, "");
-    lst(r, " ********** [KCYC,ITER] = [" + I(d.cyc.kcyc, 7) + "," + I(d.cyc.iter, 3) + "] *****" + std::string(32, ' ') +
-               "THE TIME IS " + ES(d.cyc.sumtim, 12, 5) + " SECONDS, OR " + ES(d.cyc.sumtim / 86400.0, 12, 5) + " DAYS");
-    lst(r, "");
+    BalanceTable sys;
+    if (domains) domains->assign(102, BalanceTable{});
     const i64 pw = nn.phase_words;
     for (i64 n = 1; n <= d.bc; ++n) {
         const i64 m = d.e2(n);
@@ -148,7 +137,9 @@ void balla(Run& r) {
         const double phi = d.e4(n), V = d.e3(n);
         const double P = d.p1((n - 1) * nn.nk1 + 1);
         const double T = r.fl.sec(n, 1, nn.nsec - 1);
-        for (Acc* a : {&dom[ms], &sys}) {
+        BalanceTable* tabs[2] = {&sys, domains ? &(*domains)[ms] : nullptr};
+        for (BalanceTable* a : tabs) {
+            if (!a) continue;
             for (i64 p = 1; p <= 3; ++p) {
                 const double S = r.fl.phase(n, 1, p, 1, pw), rho = r.fl.phase(n, 1, p, 4, pw);
                 const double v = phi * V * S, M = rho * v;
@@ -170,7 +161,22 @@ void balla(Run& r) {
             a->tab[5][nn.nk1] += hr;
         }
     }
-    auto table = [&](const Acc& a) {
+    return sys;
+}
+
+void balla(Run& r) {
+    auto& d = r.drv;
+    if (++r.flw.balla_calls == 1)
+        r.vers.call("BALLA", "BALLA      1.0      21 December  2026", "PERFORM SUMMARY BALANCES FOR VOLUME, MASS, AND ENERGY");
+    lst(r, std::string(1, d.ff));
+    lst(r, " ********** VOLUME- AND MASS-BALANCES **" + std::string(91, '*'));
+    lst(r, "");
+    lst(r, " ********** [KCYC,ITER] = [" + I(d.cyc.kcyc, 7) + "," + I(d.cyc.iter, 3) + "] *****" + std::string(32, ' ') +
+               "THE TIME IS " + ES(d.cyc.sumtim, 12, 5) + " SECONDS, OR " + ES(d.cyc.sumtim / 86400.0, 12, 5) + " DAYS");
+    lst(r, "");
+    std::vector<BalanceTable> dom;
+    const BalanceTable sys = balance_totals(r, &dom);
+    auto table = [&](const BalanceTable& a) {
         auto v3 = [&](const double* x) {
             std::string s;
             for (int p = 1; p <= 3; ++p) s += " " + ES(x[p], 14, 7);
@@ -201,7 +207,7 @@ void balla(Run& r) {
         for (i64 m = 1; m <= d.solid.nm; ++m) {
             const auto ms = static_cast<std::size_t>(m);
             if (d.solid.spht[ms] >= 1e4) continue;
-            const Acc& a = dom[ms];
+            const BalanceTable& a = dom[ms];
             if (a.vol[1] == 0.0 && a.vol[2] == 0.0 && a.vol[3] == 0.0) continue;
             lst(r, "");
             lst(r, " Balances for domain #" + I(m, 3) + ", *" + fmt::A(d.soch[ms], 5) + "*");
@@ -268,6 +274,51 @@ void rkheatcap(Run& r) {
         }
         if (c > 0.0) d.coefcprk_elem(n) = c;
     }
+}
+
+}  // namespace kx::flow
+
+namespace kx::flow {
+
+double minthcond_block(i64 nmin, const double* x, const double* vm, const double* a, const double* b, double T,
+                       double phi, double phi0, double kprev, double* kmin) {
+    double V = 0.0;
+    for (i64 i = 0; i < nmin; ++i) V += x[i] * vm[i];
+    if (V <= 0.0) return kprev;
+    double K = 1.0;
+    for (i64 i = 0; i < nmin; ++i) {
+        if (x[i] <= 0.0 || (a[i] == 0.0 && b[i] == 0.0)) continue;
+        const double f = x[i] * vm[i] / V;
+        const double ki = 1.0 / (a[i] + b[i] * T);
+        if (kmin) kmin[i] = ki;
+        K *= std::pow(ki, f);
+    }
+    return K * std::pow(K, 1.0 - phi) / std::pow(K, 1.0 - phi0);
+}
+
+bool minheatcap_block(i64 nmin, const double* x, const double* mw, const double* A, const double* B, const double* C,
+                      const double* D, double T, double& c, double coef[4], double* cpmin) {
+    double X = 0.0;
+    for (i64 i = 0; i < nmin; ++i) X += x[i];
+    if (X <= 0.0) return false;
+    for (int k = 0; k < 4; ++k) coef[k] = 0.0;
+    double sum = 0.0;
+    for (i64 i = 0; i < nmin; ++i) {
+        if (x[i] <= 0.0) {
+            if (cpmin) cpmin[i] = 0.0;
+            continue;
+        }
+        const double w = (x[i] / X) / (mw[i] * 0.001);
+        const double cp = A[i] + B[i] * T + C[i] / (T * T) + D[i] / std::sqrt(T);
+        if (cpmin) cpmin[i] = cp;
+        coef[0] += A[i] * w;
+        coef[1] += B[i] * w;
+        coef[2] += C[i] * w;
+        coef[3] += D[i] * w;
+        sum += cp * w;
+    }
+    if (sum > 0.0) c = sum;
+    return sum > 0.0;
 }
 
 }  // namespace kx::flow

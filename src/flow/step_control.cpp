@@ -32,6 +32,16 @@ void conver(Run& r) {
         d.e6(n) = tnew;
     }
     d.cyc.sumtim += d.dtdm.deltex;
+    // A step sized to land on the end time or on a print time lands there exactly,
+    // whatever the rounding of the sum.
+    auto snap = [&](double target) {
+        if (std::fabs(d.cyc.sumtim - target) <= 1e-12 * std::max(std::fabs(target), 1.0)) d.cyc.sumtim = target;
+    };
+    if (d.dfm.timax != 0.0) snap(d.dfm.timax);
+    if (d.tim.n_print > 0) {
+        const i64 k = std::min<i64>(std::max<i64>(d.tim.next_print + 1, 1), d.tim.n_print);
+        snap(d.tim.t[static_cast<std::size_t>(k)]);
+    }
     if (d.dfm.timax != 0.0 && d.cyc.sumtim == d.dfm.timax) d.tim.at_print = 1;
     double c = 0.0;
     const i64 kc = f.kc;
@@ -41,9 +51,11 @@ void conver(Run& r) {
         prescribed = c != 0.0;
     }
     if (!prescribed) c = d.cyc.iter <= d.svz.mop[16] ? 2.0 * d.dtdm.deltex : d.dtdm.deltex;
-    if (d.dfm.timax != 0.0) c = std::min(c, d.dfm.timax - d.cyc.sumtim);
     if (d.tim.deltmx != 0.0) c = std::min(c, d.tim.deltmx);
-    f.konit.deln = std::max(c, d.tim.dt_min);
+    c = std::max(c, d.tim.dt_min);
+    // The last step ends on the end time even when that needs less than the smallest step.
+    if (d.dfm.timax != 0.0 && d.cyc.sumtim < d.dfm.timax) c = std::min(c, d.dfm.timax - d.cyc.sumtim);
+    f.konit.deln = c;
 }
 
 void tstept(Run& r) {

@@ -1,0 +1,94 @@
+// Whole flow runs of a small rock column: end time, print times, step limits,
+// step reduction and the stop after 25 reductions, mass balance with a source.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <omp.h>
+
+#include "column_input.hpp"
+#include "flow/cycit_parts.hpp"
+
+using kx::test::Column;
+using kx::test::ColumnRun;
+
+TEST(TimeLoop, EndsExactlyAtTheEndTimeAndLandsOnPrintTimes) {
+    Column c;
+    c.timax = 1.0e5;
+    c.delten = 3.0e3;    // doubling from 3000 never lands on the end time by itself
+    c.deltmx = 3.3e4;
+    c.times = {1.0e4, 3.7e4};
+    ColumnRun run(c, "timax");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    EXPECT_EQ(run.r().drv.cyc.sumtim, 1.0e5);
+    // the step lines report the time at the end of each step
+    EXPECT_EQ(run.count("flow.out", " ST =  1.00000E+04 "), 1);
+    EXPECT_EQ(run.count("flow.out", " ST =  3.70000E+04 "), 1);
+    EXPECT_EQ(run.count("flow.out", " ST =  1.00000E+05 "), 1);
+    // printed output at both print times and at the end
+    EXPECT_EQ(run.count("flow.out", "OUTPUT DATA AFTER ("), 4);   // the first step prints too
+    const auto save = run.lines("SAVE");
+    ASSERT_FALSE(save.empty());
+    EXPECT_EQ(save[0].substr(save[0].size() - 12), "1.000000E+05");
+}
+
+TEST(TimeLoop, StepLimitEndsTheRun) {
+    Column c;
+    c.mcyc = 3;
+    ColumnRun run(c, "mcyc");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    EXPECT_EQ(run.r().drv.cyc.kcyc, 3);
+    EXPECT_LT(run.r().drv.cyc.sumtim, c.timax);
+}
+
+TEST(TimeLoop, FailingStepsAreReducedThenTheRunStopsWithItsRestartFile) {
+    Column c;
+    c.noite = 1;      // every step needs two Newton passes: each attempt fails
+    c.re1 = 1.0e-14;
+    c.delten = 1.0e3;
+    c.dt_min = 2.0;   // the reductions stop at 2 s
+    ColumnRun run(c, "reduce");
+    run.go();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.stop_text, "Stopping in main due to flow nonconvergence");
+    const auto out = run.lines("flow.out");
+    std::vector<double> deltas;
+    for (const auto& l : out)
+        if (l.rfind("+++++++++ REDUCE TIME STEP AT ", 0) == 0) deltas.push_back(std::stod(l.substr(l.find("NEW DELT =") + 10)));
+    ASSERT_EQ(deltas.size(), 26u);
+    EXPECT_DOUBLE_EQ(deltas[0], 250.0);   // 1000 / REDLT
+    EXPECT_DOUBLE_EQ(deltas[1], 62.5);
+    EXPECT_DOUBLE_EQ(deltas.back(), 2.0);  // never below the smallest step
+    bool found = false;
+    for (const auto& l : out) found = found || l == " NO CONVERGENCE AFTER 25 REDUCTIONS OF TIME STEP SIZE";
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(run.lines("SAVE").empty());
+}
+
+TEST(TimeLoop, MassOfInjectedWaterIsConservedStepByStep) {
+    Column c;
+    c.boundary = false;   // a closed column
+    c.por = 0.2;
+    c.compr = 1.0e-9;     // a compressible rock, so that the porosity changes each step
+    c.re1 = 1.0e-12;
+    c.timax = 2.0e4;
+    c.delten = 1.0e3;
+    c.deltmx = 5.0e3;
+    c.t0 = 30.0;
+    // water injected into the first element at 1e-4 kg/s with enthalpy 1e5 J/kg
+    c.gener = "A   1INJ 1" + std::string(25, ' ') + "COM1 " + kx::fmt::E(1.0e-4, 10, 4) + kx::fmt::E(1.0e5, 10, 4) + "\n";
+    Column c0 = c;
+    c0.mcyc = 0;   // stops after the set-up: the initial inventory
+    ColumnRun start(c0, "mass0");
+    start.go();
+    ASSERT_EQ(start.status, 0) << start.stop_text;
+    const auto m0 = kx::flow::balance_totals(start.r());
+    ColumnRun run(c, "mass1");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    const auto m1 = kx::flow::balance_totals(run.r());
+    const double injected = 1.0e-4 * 2.0e4;
+    EXPECT_NEAR(m1.tab[5][1] - m0.tab[5][1], injected, 1e-10 * m0.tab[5][1]);
+    EXPECT_GT(run.r().drv.p1(1), c.p0);   // the closed column is pressurised
+}
