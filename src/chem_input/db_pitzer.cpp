@@ -117,11 +117,10 @@ struct PitzReader {
         if (f.next(next)) to_log(r, fmt::A(next, 80));
     }
 
-    void pass_over(const std::string& heading, const std::string& msg) {
-        std::string rec;
+    std::string pass_over(const std::string& heading, const std::string& msg) {
         for (;;) {
-            rec = need(msg);
-            if (starts(rec, heading)) return;
+            std::string rec = need(msg);
+            if (starts(rec, heading)) return rec;
         }
     }
 
@@ -306,11 +305,9 @@ struct PitzReader {
         }
         echo_heading(rec);
         remark();
-        pass_over("nn' combi", "NN combinations");
-        echo_heading("nn' combi");
+        echo_heading(pass_over("nn' combi", "NN combinations"));
         remark();
-        pass_over("cc'a and aa'c combi", "NN' combinations");
-        echo_heading("cc'a and aa'c combi");
+        echo_heading(pass_over("cc'a and aa'c combi", "NN' combinations"));
     }
 
     void triplets() {
