@@ -229,6 +229,28 @@ TEST(ReadthermKx, HeaderVariants) {
         EXPECT_DOUBLE_EQ(d.chemnode.aq_logk(2, 6), 30.0);   // co2(aq): c6 given, no fit
         EXPECT_DOUBLE_EQ(d.chemnode.aq_logk(2, 1), 0.0);
     }
+    {   // Diffusion parameters behind each primary species when MOPR(25) > 0; ignored otherwise.
+        std::string text = base;
+        for (const char* sp : {"'h2o'   0.00  0.00  18.015", "'H+'    9.00  1.00  1.0079", "'Ca++'  6.00  2.00  40.078",
+                               "'na+'   4.00  1.00  22.990", "'cl-'   3.00 -1.00  35.453", "'hco3-' 4.00 -1.00  61.017",
+                               "'so4-2' 4.00 -2.00  999.999", "'>soh'  0.00  0.00  0.0"})
+            text = dbtest::replaced(text, sp, std::string(sp) + "  7.9e-10  15000.0");
+        for (int mopr25 : {1, 0}) {
+            dbtest::TestRun t;
+            base_system(t);
+            t.r->drv.mop_react.mopr[25] = mopr25;
+            load(t, text);
+            ci::readtherm_kx(*t.r);
+            EXPECT_DOUBLE_EQ(t.r->chin.aqdiffus(3), mopr25 ? 7.9e-10 : 0.0);
+            EXPECT_DOUBLE_EQ(t.r->chin.aqdiffus(45 + 3), mopr25 ? 15000.0 : 0.0);
+        }
+        dbtest::TestRun t;   // the parameters are required then
+        base_system(t);
+        t.r->drv.mop_react.mopr[18] = 1;
+        load(t, base);
+        EXPECT_THROW(ci::readtherm_kx(*t.r), kx::RunStop);
+        EXPECT_TRUE(t.log_has("Error reading primary species in database: stop"));
+    }
     {   // A header of zero lines.
         dbtest::TestRun t;
         base_system(t);
