@@ -85,11 +85,26 @@ TEST(ReadthermEq36, FixtureWithSubstitutionAndDissolvedOxygen) {
     EXPECT_EQ(reaction(d.chemnode.aq_stq, d.ichemnode.aq, 5), (M{{1, 1.0}, {7, 0.5}}));
     EXPECT_EQ(reaction(d.chemnode.gas_stq, d.ichemnode.gas, 1), (M{{6, 1.0}, {2, 1.0}, {1, -1.0}}));
     EXPECT_EQ(reaction(d.chemnode.min_stq, d.ichemnode.min, 1), (M{{3, 1.0}, {6, 1.0}, {2, -1.0}}));
-    // Charge balance of every complex.
+    // Charge and element balance of every complex.
+    using F = std::map<std::string, double>;
+    const std::vector<F> prim = {{{"H", 2}, {"O", 1}}, {{"H", 1}}, {{"Ca", 1}}, {{"Cl", 1}},
+                                 {{"Na", 1}},          {{"H", 1}, {"C", 1}, {"O", 3}}, {{"O", 2}}};
+    const std::vector<F> cxf = {{{"C", 1}, {"O", 2}}, {{"C", 1}, {"O", 3}}, {{"O", 1}, {"H", 1}},
+                                {{"Ca", 1}, {"C", 1}, {"O", 3}}, {{"H", 2}, {"O", 2}}, {{"Na", 1}, {"Cl", 1}}};
     for (i64 k = 1; k <= 6; ++k) {
         double z = 0.0;
-        for (const auto& [i, nu] : reaction(d.chemnode.aq_stq, d.ichemnode.aq, k)) z += nu * d.chemcons.z(i);
+        F el;
+        for (const auto& [i, nu] : reaction(d.chemnode.aq_stq, d.ichemnode.aq, k)) {
+            z += nu * d.chemcons.z(i);
+            for (const auto& [e, n] : prim[static_cast<std::size_t>(i - 1)]) el[e] += nu * n;
+        }
         EXPECT_DOUBLE_EQ(z, d.chemcons.z(7 + k)) << cx[static_cast<std::size_t>(k - 1)];
+        for (const auto& [e, n] : cxf[static_cast<std::size_t>(k - 1)]) EXPECT_DOUBLE_EQ(el[e], n) << cx[static_cast<std::size_t>(k - 1)] << e;
+        for (const auto& [e, n] : el) {
+            if (!cxf[static_cast<std::size_t>(k - 1)].count(e)) {
+                EXPECT_DOUBLE_EQ(n, 0.0) << cx[static_cast<std::size_t>(k - 1)] << e;
+            }
+        }
     }
 
     // log K: a substitution adds c times the auxiliary log K; the O2 change
