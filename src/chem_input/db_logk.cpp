@@ -81,10 +81,7 @@ FitResult fit_logk(std::span<const double> temps, std::span<const double> row, i
         res.info = m;
         return res;
     }
-    // Normal equations N c = b of the first m basis functions. Rows and
-    // columns are scaled by the square roots of the diagonal so that the
-    // factorisation sees a matrix of unit diagonal (the basis values differ
-    // by ten orders of magnitude); the solution is scaled back.
+    // Normal equations N c = b of the first m basis functions.
     std::vector<double> a(static_cast<std::size_t>(m) * tv.size());
     for (std::size_t k = 0; k < tv.size(); ++k)
         for (int j = 0; j < m; ++j) a[k * static_cast<std::size_t>(m) + static_cast<std::size_t>(j)] = basis(j + 1, tv[k]);
@@ -102,13 +99,6 @@ FitResult fit_logk(std::span<const double> temps, std::span<const double> row, i
         for (std::size_t k = 0; k < tv.size(); ++k) s += a[k * static_cast<std::size_t>(m) + static_cast<std::size_t>(i)] * yv[k];
         b[static_cast<std::size_t>(i)] = s;
     }
-    std::vector<double> d(static_cast<std::size_t>(m));
-    for (int i = 0; i < m; ++i) d[static_cast<std::size_t>(i)] = 1.0 / std::sqrt(n[static_cast<std::size_t>(i * m + i)]);
-    for (int i = 0; i < m; ++i) {
-        b[static_cast<std::size_t>(i)] *= d[static_cast<std::size_t>(i)];
-        for (int j = 0; j < m; ++j)
-            n[static_cast<std::size_t>(j * m + i)] *= d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)];
-    }
     std::vector<int> ipiv(static_cast<std::size_t>(m));
     int info = 0;
     dgetrf_(&m, &m, n.data(), &m, ipiv.data(), &info);
@@ -120,7 +110,7 @@ FitResult fit_logk(std::span<const double> temps, std::span<const double> row, i
     res.info = info;
     if (info != 0) return res;
     for (int j = 0; j < m; ++j) {
-        const double c = b[static_cast<std::size_t>(j)] * d[static_cast<std::size_t>(j)];
+        const double c = b[static_cast<std::size_t>(j)];
         if (!std::isfinite(c)) {
             res.info = j + 1;
             for (int k = 0; k < nfit; ++k) coef[static_cast<std::size_t>(k)] = 0.0;

@@ -583,3 +583,196 @@ void readtherm_kx(Run& r) {
 }
 
 }  // namespace kx::chem_input
+
+namespace kx::chem_input {
+
+namespace {
+
+struct SupplementReader {
+    Run& r;
+    DbStorage& d;
+    DbFile f;
+    std::string last_name;
+
+    SupplementReader(Run& run, const std::string& file) : r(run), d(run.chin), f(run, file, 80) {}
+
+    [[noreturn]] void error(const char* msg) { f.fail({msg, last_name}); }
+
+    // Record 1 of the next entry (comment and blank records passed over
+    // outside the primary block), or false at the block's end record.
+    bool next(std::string& rec, bool skip, const char* msg) {
+        for (;;) {
+            if (!f.next(rec)) error(msg);
+            if (is_end_record(rec)) return false;
+            if (skip && is_skip_record(rec)) continue;
+            return true;
+        }
+    }
+
+    // Name and the first three numbers of a record.
+    void parse(const std::string& rec, std::string& name, double& a, double& b, double& c, const char* msg) {
+        Items it(rec);
+        std::string nm;
+        if (!it.text(0, nm)) error(msg);
+        name = norm(nm);
+        last_name = name;
+        if (!it.real(1, a) || !it.real(2, b) || !it.real(3, c)) error(msg);
+    }
+
+    void skip(i64 n, const char* msg) {
+        std::string rec;
+        for (i64 i = 0; i < n; ++i)
+            if (!f.next(rec)) error(msg);
+    }
+
+    // Records 2 and 3 of an entry; record 2 (the log K row) may run over several lines.
+    i64 ntemp = 0;
+    void skip_logk(const char* msg) {
+        if (ntemp < 1) return skip(2, msg);
+        std::string label;
+        std::vector<double> row(static_cast<std::size_t>(ntemp));
+        std::vector<ListTarget> t{&label};
+        for (auto& v : row) t.emplace_back(&v);
+        if (f.list(t).status != ListStatus::filled) error(msg);
+        skip(1, msg);
+    }
+
+    std::string note(const char* what, const std::string& name) const {
+        std::string s = "      * Note, the ";
+        s += what;
+        s += fmt::A(name, 20);
+        s += " was not found in database: ";
+        s += f.name();
+        return s;
+    }
+};
+
+}  // namespace
+
+void readtherm2(Run& r) {
+    auto& d = r.chin;
+    size_db_tables(d);
+    const std::string file = rtrim(d.thermodat(1));
+    if (!RecordFile::exists(r.files.path(file))) {
+        to_log(r, "Error in opening database file: " + file + " stop");
+        stop("Error in opening database file: " + file);
+    }
+    r.files.get(file).open_old();
+    const std::string start = "   --> Read any missing data from " + file;
+    to_log(r, start);
+    to_chem(r, start);
+    r.say(start);
+    SupplementReader rd(r, file);
+    std::string rec;
+    for (;;) {
+        if (!rd.f.next(rec)) {
+            const std::string m = " Cannot find end-of-header record in thermo database";
+            r.say(m);
+            to_chem(r, m);
+            to_log(r, m);
+            input_error(file, rd.f.line(), "", "no !end-of-header record");
+        }
+        if (rec.compare(0, 14, "!end-of-header") == 0) break;
+    }
+    if (!rd.f.next(rec)) rd.f.fail({"Error reading temperature data: stop"});
+    if (head(rec, 20).find("coefficients") != std::string::npos && !rd.f.next(rec))
+        rd.f.fail({"Error reading temperature data: stop"});
+    if (!Items(rec).integer(1, rd.ntemp) || rd.ntemp > MAX_TEMP) rd.ntemp = 0;
+    const i64 npri = d.solute11(1);
+    if (npri > MAX_PRI) too_many(r, "Too many components are specified in this run", MAX_PRI);
+
+    std::string nm;
+    double a = 0, b = 0, c = 0;
+    std::vector<bool> found(static_cast<std::size_t>(npri + 1), false);
+    constexpr const char* kPri = "Error reading primary species: stop";
+    while (rd.next(rec, false, kPri)) {
+        double mw = 0.0;
+        rd.parse(rec, nm, a, b, c, kPri);
+        mw = c;
+        const i64 i = find_name(r, nm, 0, npri);
+        if (i == 0) continue;
+        if (d.molweight(i) == 0.0) d.molweight(i) = mw;
+        found[static_cast<std::size_t>(i)] = true;
+    }
+    for (i64 i = 1; i <= npri; ++i)
+        if (!found[static_cast<std::size_t>(i)]) to_log(r, rd.note("primary species: ", d.names(i)));
+
+    constexpr const char* kAq = "Error reading secondary species: stop";
+    while (rd.next(rec, true, kAq)) {
+        rd.parse(rec, nm, a, b, c, kAq);
+        const i64 k = find_name(r, nm, NAMES_AQX, d.ichemcons(1));
+        if (k > 0 && d.molweight(npri + k) == 0.0) d.molweight(npri + k) = a;
+        rd.skip_logk(kAq);
+    }
+
+    const i64 nmin = d.ichemcons(3);
+    if (nmin > MAX_MIN) too_many(r, "Too many minerals are specified in this run", MAX_MIN);
+    std::vector<bool> mfound(static_cast<std::size_t>(nmin + 1), false);
+    constexpr const char* kMin = "Error reading minerals: stop";
+    while (rd.next(rec, true, kMin)) {
+        rd.parse(rec, nm, a, b, c, kMin);
+        rd.skip_logk(kMin);
+        if (b < 0.0) {
+            // Extra thermal records follow a negative molar volume: one, two or three of them.
+            std::string nm2;
+            i64 k = 0;
+            const ListResult res = rd.f.list({&nm2, &k});
+            if (res.status != ListStatus::filled || k < 1 || k > 3) rd.error(kMin);
+            rd.skip(k - 1, kMin);
+        }
+        for (i64 m = 1; m <= nmin; ++m) {
+            if (!same_name(d.names(NAMES_MIN + m), nm)) continue;
+            mfound[static_cast<std::size_t>(m)] = true;
+            if (d.minprop(m, 2) == 0.0) d.minprop(m, 2) = std::fabs(b) * 0.001;
+            if (d.minprop(m, 1) == 0.0) d.minprop(m, 1) = a;
+        }
+    }
+    for (i64 m = 1; m <= nmin; ++m) {
+        if (!mfound[static_cast<std::size_t>(m)]) to_log(r, rd.note("mineral:", d.names(NAMES_MIN + m)));
+        if (d.minprop(m, 2) == 0.0) {
+            d.minprop(m, 2) = 0.1;
+            std::string s = "      * Caution! Zero molar volume for mineral: ";
+            s += fmt::A(d.names(NAMES_MIN + m), 20);
+            s += " Assumed default value: ";
+            s += fmt::F(100.0, 10, 4);
+            s += " cm3/mol";
+            both(r, s);
+        }
+    }
+
+    const i64 ngas = d.ichemcons(4);
+    if (ngas > 0) {
+        if (ngas > MAX_GAS) {
+            both(r, "  Too many gases specified in this run");
+            both(r, "  Maximum allowed is: " + std::to_string(MAX_GAS));
+            stop("Too many gases specified in this run (maximum 10)");
+        }
+        std::vector<bool> gfound(static_cast<std::size_t>(ngas + 1), false);
+        constexpr const char* kGas = "Error reading gases: stop";
+        while (rd.next(rec, true, kGas)) {
+            rd.parse(rec, nm, a, b, c, kGas);
+            rd.skip_logk(kGas);
+            for (i64 g = 1; g <= ngas; ++g) {
+                if (!same_name(d.names(NAMES_GAS + g), nm)) continue;
+                gfound[static_cast<std::size_t>(g)] = true;
+                d.gasprop(MAX_GAS + g) = b;
+                if (d.gasprop(g) == 0.0) d.gasprop(g) = a;
+            }
+        }
+        for (i64 g = 1; g <= ngas; ++g) {
+            if (!gfound[static_cast<std::size_t>(g)]) to_log(r, rd.note("gas:", d.names(NAMES_GAS + g)));
+            if (d.gasprop(MAX_GAS + g) == 0.0) {
+                d.gasprop(MAX_GAS + g) = 1.0e-10;
+                std::string s = "      * Caution! Zero molecular diameter for gas: ";
+                s += fmt::A(d.names(NAMES_GAS + g), 20);
+                s += " Assumed default value: ";
+                s += fmt::E(1.0e-10, 10, 3);
+                s += " m";
+                both(r, s);
+            }
+        }
+    }
+    rd.f.close();
+}
+
+}  // namespace kx::chem_input

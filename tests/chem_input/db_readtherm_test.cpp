@@ -229,6 +229,28 @@ TEST(ReadthermKx, HeaderVariants) {
         EXPECT_DOUBLE_EQ(d.chemnode.aq_logk(2, 6), 30.0);   // co2(aq): c6 given, no fit
         EXPECT_DOUBLE_EQ(d.chemnode.aq_logk(2, 1), 0.0);
     }
+    {   // Diffusion parameters behind each primary species when MOPR(25) > 0; ignored otherwise.
+        std::string text = base;
+        for (const char* sp : {"'h2o'   0.00  0.00  18.015", "'H+'    9.00  1.00  1.0079", "'Ca++'  6.00  2.00  40.078",
+                               "'na+'   4.00  1.00  22.990", "'cl-'   3.00 -1.00  35.453", "'hco3-' 4.00 -1.00  61.017",
+                               "'so4-2' 4.00 -2.00  999.999", "'>soh'  0.00  0.00  0.0"})
+            text = dbtest::replaced(text, sp, std::string(sp) + "  7.9e-10  15000.0");
+        for (int mopr25 : {1, 0}) {
+            dbtest::TestRun t;
+            base_system(t);
+            t.r->drv.mop_react.mopr[25] = mopr25;
+            load(t, text);
+            ci::readtherm_kx(*t.r);
+            EXPECT_DOUBLE_EQ(t.r->chin.aqdiffus(3), mopr25 ? 7.9e-10 : 0.0);
+            EXPECT_DOUBLE_EQ(t.r->chin.aqdiffus(45 + 3), mopr25 ? 15000.0 : 0.0);
+        }
+        dbtest::TestRun t;   // the parameters are required then
+        base_system(t);
+        t.r->drv.mop_react.mopr[18] = 1;
+        load(t, base);
+        EXPECT_THROW(ci::readtherm_kx(*t.r), kx::RunStop);
+        EXPECT_TRUE(t.log_has("Error reading primary species in database: stop"));
+    }
     {   // A header of zero lines.
         dbtest::TestRun t;
         base_system(t);
@@ -338,5 +360,64 @@ TEST(ReadthermKx, ErrorsNameTheirCause) {
         base_system(t);
         EXPECT_THROW(ci::readtherm_kx(*t.r), kx::RunStop);
         EXPECT_TRUE(t.log_has("Error in opening database file: thermok.dat"));
+    }
+}
+
+TEST(Readtherm2, CompletesOnlyMissingValues) {
+    dbtest::TestRun t;
+    auto& d = t.r->chin;
+    t.set_names(0, {"h2o", "h+", "ca+2", "na+", "cl-", "hco3-", ">soh", "mg+2"});
+    d.solute11(1) = 8;
+    t.set_names(ci::NAMES_AQX, {"co2(aq)", "cahco3+"});
+    d.ichemcons(1) = 2;
+    t.set_names(ci::NAMES_MIN, {"calcite", "halite", "dolomite", "halite"});
+    d.ichemcons(3) = 4;
+    t.set_names(ci::NAMES_GAS, {"co2(g)", "h2s(g)"});
+    d.ichemcons(4) = 2;
+    d.molweight(1) = 18.0;      // already set: kept
+    d.minprop(1, 1) = 99.0;     // kept
+    d.gasprop(11) = 9e-10;      // the diameter is always taken from the database
+    load(t, dbtest::fixture("own_format.dat"));
+    ci::readtherm2(*t.r);
+
+    EXPECT_DOUBLE_EQ(d.molweight(1), 18.0);
+    EXPECT_DOUBLE_EQ(d.molweight(3), 40.078);
+    EXPECT_DOUBLE_EQ(d.molweight(7), 0.0);                 // database weight 0: found, stays 0
+    EXPECT_DOUBLE_EQ(d.molweight(8 + 1), 44.010);
+    EXPECT_DOUBLE_EQ(d.molweight(8 + 2), 101.095);         // after a log K row on two lines
+    EXPECT_DOUBLE_EQ(d.minprop(1, 1), 99.0);
+    EXPECT_DOUBLE_EQ(d.minprop(1, 2), 36.934 * 0.001);
+    EXPECT_DOUBLE_EQ(d.minprop(2, 1), 58.443);
+    EXPECT_DOUBLE_EQ(d.minprop(2, 2), 27.015 * 0.001);     // negative volume: extra records passed over
+    EXPECT_DOUBLE_EQ(d.minprop(4, 2), 27.015 * 0.001);     // both slots of one name served
+    EXPECT_DOUBLE_EQ(d.minprop(3, 2), 0.1);
+    EXPECT_DOUBLE_EQ(d.gasprop(1), 44.01);
+    EXPECT_DOUBLE_EQ(d.gasprop(11), 2.5e-10);
+    EXPECT_DOUBLE_EQ(d.gasprop(12), 1.0e-10);
+    EXPECT_TRUE(t.log_has("      * Note, the primary species: mg+2                 was not found in database: thermok.dat"));
+    EXPECT_FALSE(t.log_has("primary species: >soh"));
+    EXPECT_TRUE(t.log_has("      * Note, the mineral:dolomite             was not found in database: thermok.dat"));
+    EXPECT_TRUE(t.log_has("      * Caution! Zero molar volume for mineral: dolomite             Assumed default value:   100.0000 cm3/mol"));
+    EXPECT_TRUE(t.chem_has("      * Caution! Zero molecular diameter for gas: h2s(g)               Assumed default value:  0.100E-09 m"));
+    EXPECT_TRUE(t.log_has("      * Note, the gas:h2s(g)               was not found in database: thermok.dat"));
+    EXPECT_FALSE(t.log_has("gas:co2(g)"));
+}
+
+TEST(Readtherm2, Errors) {
+    const std::string base = dbtest::fixture("own_format.dat");
+    {
+        dbtest::TestRun t;
+        base_system(t);
+        load(t, dbtest::replaced(base, "'co2(g)' 44.01 2.5e-10", "'co2(g)' 44.01 x"));
+        EXPECT_THROW(ci::readtherm2(*t.r), kx::RunStop);
+        EXPECT_TRUE(t.log_has("Error reading gases: stop"));
+        EXPECT_TRUE(t.log_has("co2(g)"));
+    }
+    {
+        dbtest::TestRun t;
+        base_system(t);
+        load(t, dbtest::replaced(base, "!end-of-header", "!end-of-heder"));
+        EXPECT_THROW(ci::readtherm2(*t.r), kx::RunStop);
+        EXPECT_TRUE(t.chem_has(" Cannot find end-of-header record in thermo database"));
     }
 }
