@@ -130,3 +130,26 @@ TEST(ListInput, HugeRepeatCountIsABadTokenNotAnAllocation) {
     EXPECT_EQ(r.status, kx::ListStatus::filled);
     EXPECT_EQ(a, 2.0);
 }
+
+#include <omp.h>
+
+#include "common/version_log.hpp"
+
+TEST(VersionLog, FirstCallWritesOnceAcrossThreadsAndRunsAreSeparate) {
+    const auto p = scratch("vers_threads.txt");
+    kx::RecordFile f(p);
+    f.open_new();
+    kx::VersionLog log;
+    log.attach(&f);
+#pragma omp parallel for num_threads(8)
+    for (int k = 0; k < 8000; ++k) log.call(k % 2 ? "ALPHA" : "BETA", "ID", "purpose");
+    EXPECT_EQ(log.count("ALPHA"), 4000);
+    EXPECT_EQ(log.count("BETA"), 4000);
+    EXPECT_EQ(f.records(), 2);
+    // a second log (another run) starts its own counts, even at the same address
+    for (int round = 0; round < 3; ++round) {
+        auto other = std::make_unique<kx::VersionLog>();
+        EXPECT_EQ(other->call("ALPHA", "ID", "purpose"), 1);
+        EXPECT_EQ(other->call("ALPHA", "ID", "purpose"), 2);
+    }
+}
