@@ -135,7 +135,13 @@ double diffusion_dp(Run& r, double P, double T) {
 double hco2_of(Elem& e, double T, double PG, double HG, double HSOL, bool state1) {
     const double tc = co2_tc(e.r);
     if (T >= tc) return HG + HSOL;
-    if (state1 || e.r.fl.psco2_state1 <= 0.0) psco2(e.r, T, e.r.fl.psco2_state1);
+    // The saturation pressure of state 1 serves the element's other states; a state
+    // below the critical temperature whose state 1 lay above it evaluates its own,
+    // so that no value of another element is used.
+    if (state1 || e.r.fl.psco2_elem != e.n) {
+        psco2(e.r, T, e.r.fl.psco2_state1);
+        e.r.fl.psco2_elem = e.n;
+    }
     if (PG < e.r.fl.psco2_state1) return HG + HSOL;
     double d1, v1, h1, d2, v2, h2;
     co2sat(e.r, T, d1, v1, h1, d2, v2, h2);

@@ -144,6 +144,15 @@ void eos_startup(Run& r) {
         const double P = X(1), T = X(nk1);
         r.drv.e5(n) = P;
         r.drv.e6(n) = T;
+        // The correlations hold only inside the range the iterations are kept in.
+        if (!(P >= 1000.0 && P <= 8.0e7 && T >= 3.5 && T <= r.fl.maxtvalue)) {
+            lst(r, " INITIAL PRESSURE OR TEMPERATURE AT ELEMENT *" + name + "* IS OUTSIDE THE RANGE OF THE PROPERTY"
+                   " MODULE:  P = " + ES(P, 12, 5) + "  T = " + ES(T, 12, 5));
+            lst(r, " ADMISSIBLE:  1.00000E+03 <= P <= 8.00000E+07 PA,  3.5 <= T <= " + fmt::F(r.fl.maxtvalue, 7, 2) +
+                       " DEG-C");
+            error = true;
+            continue;
+        }
         double xeq;
         halite(r, T, xeq);
         double xs, ss = 0.0;

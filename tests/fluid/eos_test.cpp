@@ -210,3 +210,114 @@ TEST(EosSwitching, SaltPrecipitatesAboveTheHaliteSolubility) {
     EXPECT_NEAR(e.ph(1, 1, 3, 1), 1e-6, 1e-12);
     EXPECT_NEAR(e.ph(1, 1, 2, 8), 0.265, 0.005);   // the liquid holds the saturated salt fraction
 }
+
+TEST(EosStates, ResultsDoNotDependOnTheOrderOfTheElements) {
+    const std::vector<Cell> cells = {
+        {1e7, 0.0, 10.5, 50.0},     // two-phase
+        {2e6, 0.05, 0.01, 35.0},    // aqueous brine with dissolved CO2
+        {5e6, 0.0, 0.999, 40.0},    // gas
+        {8e6, 10.1, 10.3, 31.5},    // two-phase with halite, just above the CO2 critical temperature
+    };
+    std::vector<Cell> reversed(cells.rbegin(), cells.rend());
+    EosRun a(cells), b(reversed);
+    a.startup();
+    b.startup();
+    const i64 n = 4;
+    for (i64 k = 1; k <= n; ++k) {
+        const i64 kb = n + 1 - k;
+        for (i64 m = 1; m <= 5; ++m)
+            for (i64 j = 1; j <= 29; ++j)
+                ASSERT_EQ(a.r().fl.sec(k, m, j), b.r().fl.sec(kb, m, j)) << "element " << k << " state " << m << " word " << j;
+        EXPECT_EQ(a.r().fl.fuga_coe(k), b.r().fl.fuga_coe(kb));
+    }
+}
+
+TEST(EosStates, SaturationsAndMassFractionsSumToOneAndStatesDifferOnlyThroughTheirVariable) {
+    EosRun e({{1e7, 0.0, 10.5, 50.0}, {2e6, 0.05, 0.01, 35.0}, {5e6, 0.0, 0.999, 40.0}, {8e6, 10.1, 10.3, 60.0}});
+    e.startup();
+    for (i64 n = 1; n <= 4; ++n) {
+        for (i64 m = 1; m <= 5; ++m) {
+            double s = 0.0;
+            for (i64 p = 1; p <= 3; ++p) {
+                s += e.ph(n, m, p, 1);
+                if (e.ph(n, m, p, 1) > 0.0) {
+                    EXPECT_NEAR(e.ph(n, m, p, 7) + e.ph(n, m, p, 8) + e.ph(n, m, p, 9), 1.0, 1e-12)
+                        << n << " " << m << " " << p;
+                }
+            }
+            EXPECT_NEAR(s, 1.0, 1e-12) << n << " " << m;
+        }
+        // state k+1 carries primary variable k moved by p3(k): the pressure word of
+        // state 2 and the temperature word of state 5 move, the others keep state 1's
+        const double p3p = e.r().fl.p3(4 * (n - 1) + 1), p3t = e.r().fl.p3(4 * (n - 1) + 4);
+        EXPECT_NEAR(e.r().fl.sec(n, 2, 28), e.r().fl.sec(n, 1, 28), 0.0);
+        EXPECT_NEAR(e.r().fl.sec(n, 5, 28) - e.r().fl.sec(n, 1, 28), p3t, 1e-12);
+        if (e.r().fl.sec(n, 1, 29) != 0.0) {
+            EXPECT_NEAR(e.r().fl.sec(n, 2, 29) - e.r().fl.sec(n, 1, 29), p3p, 1e-6);
+        }
+        EXPECT_EQ(e.r().fl.sec(n, 3, 29), e.r().fl.sec(n, 1, 29));
+        EXPECT_EQ(e.r().fl.sec(n, 3, 28), e.r().fl.sec(n, 1, 28));
+    }
+}
+
+TEST(EosStartup, ConversionTable) {
+    struct Case {
+        Cell in;
+        double xsm, x3;   // expected primary variables after the conversion (negative: not checked)
+        bool two_phase;
+    };
+    const double m1 = 58.448 / 1058.448;
+    const Case cases[] = {
+        {{1e6, -1.0, 0.0, 30.0}, m1, 0.0, false},          // molality input
+        {{1e6, 0.3, 0.0, 30.0}, -1, 0.0, false},           // salt beyond the solubility: solid appears
+        {{1e6, 0.1, 0.5, 30.0}, -1, -1, true},             // CO2 beyond the solubility: gas appears
+        {{1e6, 0.0, 10.0, 30.0}, 0.0, 10.00000000001, true},
+    };
+    for (const auto& c : cases) {
+        EosRun e({c.in});
+        e.startup();
+        if (c.xsm >= 0) {
+            EXPECT_NEAR(e.x(1, 2), c.xsm, 1e-14);
+        }
+        if (c.x3 >= 0) {
+            EXPECT_EQ(e.x(1, 3), c.x3);
+        }
+        EXPECT_EQ(e.ph(1, 1, 1, 1) > 0.0, c.two_phase);
+        if (c.in.xsm == 0.3) {
+            EXPECT_GT(e.x(1, 2), 10.0);                      // solid saturation + 10
+            EXPECT_NEAR(e.ph(1, 1, 3, 1), e.x(1, 2) - 10.0, 1e-14);
+        }
+    }
+}
+
+TEST(EosStartup, Rejections) {
+    // dissolved salt in a gas element, and an initial temperature out of range
+    for (const Cell& c : {Cell{5e6, 0.01, 0.9999, 40.0}, Cell{1e6, 0.0, 0.0, 450.0}}) {
+        EosRun e({c});
+        EXPECT_THROW(e.startup(), kx::RunStop);
+        EXPECT_TRUE(e.listing_has(" CHECK PRIMARY VARIABLE GIVEN IN INPUT"));
+    }
+}
+
+TEST(EosDump, SecondaryParameterDumpLayout) {
+    EosRun e({{1e6, 0.0, 0.0, 20.0}});
+    e.r().drv.svz.mop[5] = 8;
+    e.startup();
+    const auto& l = e.r().out().lines();
+    std::size_t k = 0;
+    while (k < l.size() && l[k] != " SECONDARY PARAMETERS") ++k;
+    ASSERT_LT(k, l.size());
+    EXPECT_EQ(l[k + 1], "");
+    const std::string head = l[k + 2];
+    EXPECT_EQ(head.rfind(" ELEMENT *E   1* ... MASS FRACTIONS: salt in two-component system water-salt is", 0), 0u);
+    // state 1 in lines of ten words, each a blank and ES12.5 (29 words: 10, 10, 9)
+    EXPECT_EQ(l[k + 3].size(), 130u);
+    EXPECT_EQ(l[k + 4].size(), 130u);
+    EXPECT_EQ(l[k + 5].size(), 117u);
+    EXPECT_EQ(l[k + 3].substr(0, 13), "  0.00000E+00");
+    // MOP(5) = 8: the four perturbed states follow, each after an empty line
+    EXPECT_EQ(l[k + 6], "");
+    EXPECT_EQ(l[k + 7].size(), 130u);
+    // the primary variables of the element were listed before the dump
+    EXPECT_TRUE(e.listing_has(" AT ELEMENT *E   1* ---    1.00000E+06   0.00000E+00"));
+}
