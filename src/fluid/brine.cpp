@@ -217,7 +217,7 @@ void brinen(Run& r, double T, double P, double ps, double xs, double& dh, double
 
 void vish2o(Run& r, double T, double rho, double& mu) {
     version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
-    mu = vish2o_kernel(T, rho < 0.0 ? r.fl.viswat : rho);
+    mu = vish2o_kernel(T, rho < 0.0 ? viswat(r) : rho);
 }
 
 void cobri(Run& r, double T, double P, double psb, double psw, double xs, double& rho, double& h) {
@@ -230,7 +230,7 @@ void cobri(Run& r, double T, double P, double psb, double psw, double xs, double
     if (ie14 < 1 && ie15 != 1 && ie15 != 2) version(r, "BRINEN", "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
     CobriOut o;
     const bool ok = cobri(T, P, psb, psw, xs, ie14, ie15, o);
-    if (o.viswat != 0.0 || ok) r.fl.viswat = o.viswat;
+    if (o.viswat != 0.0 || ok) viswat(r) = o.viswat;
     if (o.tcrit_failed) set_fail(r, 2);
     if (o.cowat_failed) {
         cowat_failed(r, T);
@@ -249,7 +249,7 @@ void cobri(Run& r, double T, double P, double psb, double psw, double xs, double
 void visb(Run& r, double T, double P, double psb, double psw, double xs, double& mu) {
     version(r, "VISB", "1.0", kDate, "VISCOSITY OF BRINE");
     version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
-    visb(T, xs, r.drv.eosel.ie[14], r.fl.viswat, mu);
+    visb(T, xs, r.drv.eosel.ie[14], viswat(r), mu);
 }
 
 void satb(Run& r, double T, double xs, double& psb) {

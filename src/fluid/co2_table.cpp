@@ -1,3 +1,4 @@
+#include <atomic>
 #include "fluid/co2_table.hpp"
 
 #include <cmath>
@@ -269,7 +270,7 @@ constexpr const char* kDate = "21 December 2026";
 void ncg(Run& r, double T, double P, double& D, double& V, double& H, i64 n) {
     version(r, "NCG", "1.0", kDate, "CO2 DENSITY, VISCOSITY AND ENTHALPY FROM THE CO2 PROPERTY TABLE");
     const bool inside = ncg(r.fl.co2, r.drv.eosel.ie[16], T, P, D, V, H);
-    r.fl.incre.w2 = inside ? 2 : 1;
+    std::atomic_ref<i64>(r.fl.incre.w2).store(inside ? 2 : 1, std::memory_order_relaxed);
     if (!inside) {
         double mu = 0.0;
         visgas(r, T, P, mu);

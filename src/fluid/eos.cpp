@@ -1,10 +1,16 @@
 #include "fluid/eos.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <string>
+#include <vector>
+
+#include <omp.h>
 
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "common/parallel.hpp"
 #include "fluid/eos_needs.hpp"
 
 namespace kx::fluid {
@@ -18,7 +24,7 @@ enum class Branch { aqueous, gas, two };
 
 const char* const INIT_STOP = " }}}}}}}}}}} ERRONEOUS DATA INITIALIZATION }}}}}}}}}}           STOP EXECUTION----------";
 
-void lst(Run& r, const std::string& s) { r.out().write(s); }
+void lst(Run& r, const std::string& s) { listing(r, s); }
 
 // Everything the evaluation of one element needs across its states.
 struct Elem {
@@ -29,6 +35,8 @@ struct Elem {
     double phi, tort, pcf;
     std::array<double, 5> xx{};   // values in use, 1-based
     double xl = 0.0, yg = 0.0;    // state-1 solubilities (aqueous and gas branches)
+    double psco2_s1 = 0.0;        // CO2 saturation pressure of state 1
+    bool psco2_set = false;
     bool liquid_gone = false;     // the liquid disappeared in this pass
     std::string name;
 
@@ -51,7 +59,7 @@ struct Elem {
     double prev(i64 p, i64 w) { return r.fl.phase(n, 1, p, w, pw); }
     void set(i64 m, i64 p, i64 w, double v) { r.fl.phase(n, m, p, w, pw) = v; }
     void set_word(i64 m, i64 j, double v) { r.fl.sec(n, m, j) = v; }
-    bool failed() const { return r.flw.konit.fail != 0; }
+    bool failed() const { return fail_flag(r) != 0; }
     // Rewrite a primary variable in use so that X + DX equals it.
     void put(i64 k, double v) {
         xx[static_cast<std::size_t>(k)] = v;
@@ -136,13 +144,12 @@ double hco2_of(Elem& e, double T, double PG, double HG, double HSOL, bool state1
     const double tc = co2_tc(e.r);
     if (T >= tc) return HG + HSOL;
     // The saturation pressure of state 1 serves the element's other states; a state
-    // below the critical temperature whose state 1 lay above it evaluates its own,
-    // so that no value of another element is used.
-    if (state1 || e.r.fl.psco2_elem != e.n) {
-        psco2(e.r, T, e.r.fl.psco2_state1);
-        e.r.fl.psco2_elem = e.n;
+    // below the critical temperature whose state 1 lay above it evaluates its own.
+    if (state1 || !e.psco2_set) {
+        psco2(e.r, T, e.psco2_s1);
+        e.psco2_set = true;
     }
-    if (PG < e.r.fl.psco2_state1) return HG + HSOL;
+    if (PG < e.psco2_s1) return HG + HSOL;
     double d1, v1, h1, d2, v2, h2;
     co2sat(e.r, T, d1, v1, h1, d2, v2, h2);
     return HG + h2 - h1 + HSOL;
@@ -507,11 +514,11 @@ bool evaluate_element(Run& r, i64 n) {
     const double T = e.xx[static_cast<std::size_t>(e.nk1)];
     if (T <= 1.0 || T > 400.0) {
         const double tmax = maxtvalue(r);
-        r.say(" " + std::string(28, '*'));
+        screen(r, " " + std::string(28, '*'));
         std::string l = " tx=" + list_real(T) + " in eos from X";
         for (i64 k = 1; k <= 4 && k <= e.nk1; ++k) l += list_real(e.xx[static_cast<std::size_t>(k)]);
         l += "  at n=" + std::to_string(n) + " " + list_real(tmax);
-        r.say(l);
+        screen(r, l);
         e.put(e.nk1, tmax);
     }
     Branch b;
@@ -612,6 +619,62 @@ void dump(Run& r, i64 nlast) {
     }
 }
 
+constexpr i64 kParallelElements = 2000;
+
+i64 parallel_pass(Run& r, i64 nlast) {
+    struct Result {
+        i64 fail = 0;
+        std::vector<std::string> lines, screen_lines;
+    };
+    std::vector<Result> res(static_cast<std::size_t>(nlast));
+    std::exception_ptr error;
+    std::atomic<i64> first_fail{nlast + 1};
+#pragma omp parallel
+    {
+        EvalScratch scratch;
+        eval_scratch() = &scratch;
+#pragma omp for schedule(dynamic, 64)
+        for (i64 n = 1; n <= nlast; ++n) {
+            if (n > first_fail.load(std::memory_order_relaxed)) continue;  // a serial pass stops at the failure
+            scratch.fail = 0;
+            scratch.lines.clear();
+            scratch.screen_lines.clear();
+            bool ok = true;
+            try {
+                ok = evaluate_element(r, n);
+            } catch (...) {
+                critical([&] {
+                    if (!error) error = std::current_exception();
+                });
+                ok = false;
+            }
+            Result& o = res[static_cast<std::size_t>(n - 1)];
+            o.fail = ok ? 0 : (scratch.fail != 0 ? scratch.fail : 3);
+            o.lines.swap(scratch.lines);
+            o.screen_lines.swap(scratch.screen_lines);
+            if (!ok) {
+                i64 cur = first_fail.load();
+                while (n < cur && !first_fail.compare_exchange_weak(cur, n)) {
+                }
+            }
+        }
+        eval_scratch() = nullptr;
+    }
+    if (error) std::rethrow_exception(error);
+    i64 done = nlast;
+    for (i64 n = 1; n <= nlast; ++n) {
+        const Result& o = res[static_cast<std::size_t>(n - 1)];
+        for (const auto& l : o.lines) listing(r, l);
+        for (const auto& l : o.screen_lines) screen(r, l);
+        if (o.fail != 0) {
+            r.flw.konit.fail = o.fail;
+            done = n;
+            break;
+        }
+    }
+    return done;
+}
+
 }  // namespace
 
 void eqos(Run& r) { (void)r; }
@@ -629,7 +692,7 @@ double getproperval(Run& r, i64 id, double v, double& dv, double x) {
             dv = lo - x;
             return lo;
         }
-        r.flw.konit.fail = 3;  // not a number
+        set_fail(r, 3);  // not a number
         return 0.0;
     };
     switch (id) {
@@ -665,23 +728,23 @@ double getproperdel(Run& r, i64 id, double x, double& del) {
 
 void calbrinedensity(Run& r, double T, double P, double XS, double XL, double& DB, double& HB, double& VOMO,
                      double& DCO2, i64 flag) {
-    r.flw.konit.fail = 0;
+    fail_flag(r) = 0;
     double psatw = 0.0, psat = 0.0;
     sat(r, T, psatw);
-    if (r.flw.konit.fail != 0) {
-        r.say(" error in cal Psatw (call SAT)");
-        r.say(" P=" + list_real(P) + " Tx=" + list_real(T) + " PSATw=" + list_real(psatw));
+    if (fail_flag(r) != 0) {
+        screen(r, " error in cal Psatw (call SAT)");
+        screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSATw=" + list_real(psatw));
         return;
     }
     satb(r, T, XS, psat);
-    if (r.flw.konit.fail != 0) {
-        r.say(" error in cal Psat (call Satb)");
-        r.say(" P=" + list_real(P) + " Tx=" + list_real(T) + " PSAT=" + list_real(psat));
+    if (fail_flag(r) != 0) {
+        screen(r, " error in cal Psat (call Satb)");
+        screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSAT=" + list_real(psat));
         return;
     }
     cobri(r, T, P, psat, psatw, XS, DB, HB);
-    if (r.flw.konit.fail != 0) {
-        r.say(" error in cal Db  & Hb (call Cobri)");
+    if (fail_flag(r) != 0) {
+        screen(r, " error in cal Db  & Hb (call Cobri)");
         return;
     }
     if (flag != 0) return;
@@ -711,10 +774,18 @@ void eos(Run& r) {
     }
     const i64 nlast = r.flw.kc == 0 ? nn.nel : r.drv.bc;
     i64 done = nlast;
-    for (i64 n = 1; n <= nlast; ++n) {
-        if (!evaluate_element(r, n)) {
-            done = n;
-            break;
+    // Elements are independent of one another, so large meshes are evaluated in
+    // parallel; each thread keeps its failure flag, scratch values and messages,
+    // which are then taken in element order, as a serial pass would leave them.
+    // The start-up pass, whose phase changes stop the run, stays serial.
+    if (r.flw.kc != 0 && nlast >= kParallelElements && omp_get_max_threads() > 1) {
+        done = parallel_pass(r, nlast);
+    } else {
+        for (i64 n = 1; n <= nlast; ++n) {
+            if (!evaluate_element(r, n)) {
+                done = n;
+                break;
+            }
         }
     }
     if (mop5 >= 7) dump(r, done);

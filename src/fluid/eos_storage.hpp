@@ -20,8 +20,6 @@ struct EosStorage {
     Arr<double> p3;            // derivative increments, layout of p1
     Arr<double> fuga_coe;      // CO2 fugacity coefficient per element
     std::array<i64, 3> parnp{0, 2, 1};  // [1] liquid phase number, [2] gas phase number
-    double psco2_state1 = 0.0; // CO2 saturation pressure of the element's state 1
-    i64 psco2_elem = 0;        // the element it belongs to
 
     double& sec(i64 n, i64 m, i64 j) { return secpar(((n - 1) * sec_nstates + (m - 1)) * sec_nsec + j); }
     // Word w of phase p in state m of element n (NB + NK words per phase).

@@ -1,3 +1,4 @@
+#include <atomic>
 #include "fluid/gas_mixture.hpp"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ void gasmixprop_rk(Run& r, double P, double T, double X, double& rho, double& mu
         sb = (hu2 - hu) / du;
         rk::cubicinter(T, TL, TU, hl, hu, sa, sb, h);
     }
-    r.fl.incre.w1 = 1;
+    std::atomic_ref<i64>(r.fl.incre.w1).store(1, std::memory_order_relaxed);
     if (X <= 0.0) {
         double d = 0, hh = 0;
         ncg(r, T, P, d, mu, hh, n);

@@ -20,16 +20,48 @@ std::mutex& out_mutex() {
 }
 }  // namespace
 
+EvalScratch*& eval_scratch() {
+    static thread_local EvalScratch* s = nullptr;
+    return s;
+}
+
+i64& fail_flag(Run& r) {
+    EvalScratch* s = eval_scratch();
+    return s ? s->fail : r.flw.konit.fail;
+}
+
+double& viswat(Run& r) {
+    EvalScratch* s = eval_scratch();
+    return s ? s->viswat : r.fl.viswat;
+}
+
+double& fuga_coe2_ref(Run& r) {
+    EvalScratch* s = eval_scratch();
+    return s ? s->fuga_coe2 : r.fl.fuga_coe2;
+}
+
 void set_fail(Run& r, i64 value) {
+    if (EvalScratch* s = eval_scratch()) {
+        s->fail = value;
+        return;
+    }
     std::atomic_ref<i64>(r.flw.konit.fail).store(value, std::memory_order_relaxed);
 }
 
 void listing(Run& r, const std::string& line) {
+    if (EvalScratch* s = eval_scratch()) {
+        s->lines.push_back(line);
+        return;
+    }
     std::lock_guard<std::mutex> lock(out_mutex());
     r.out().write(line);
 }
 
 void screen(Run& r, const std::string& line) {
+    if (EvalScratch* s = eval_scratch()) {
+        s->screen_lines.push_back(line);
+        return;
+    }
     std::lock_guard<std::mutex> lock(out_mutex());
     r.say(line);
 }

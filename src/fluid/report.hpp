@@ -4,6 +4,7 @@
 // may be called from the parallel chemistry loops.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/array.hpp"
 
@@ -13,7 +14,27 @@ struct Run;
 
 namespace kx::fluid {
 
-// Sets word 3 of konit (atomic store; several threads may fail at once).
+// Per-thread state of one element's evaluation in a parallel pass of the
+// property module: the failure flag, the values one correlation leaves for the
+// next, and the messages, written out in element order after the pass.
+struct EvalScratch {
+    i64 fail = 0;
+    double viswat = 0.0;
+    double fuga_coe2 = 0.0;
+    std::vector<std::string> lines;        // for the flow listing
+    std::vector<std::string> screen_lines; // for the screen
+};
+// The scratch of the calling thread (null outside a parallel pass).
+EvalScratch*& eval_scratch();
+// The failure flag the calling thread sets and reads: word 3 of konit, or the
+// thread's own during a parallel pass.
+i64& fail_flag(Run& r);
+// Pure-water density left by the last brine-density call, and the CO2 fugacity
+// coefficient left by the last solubility call, of the calling thread.
+double& viswat(Run& r);
+double& fuga_coe2_ref(Run& r);
+
+// Sets the failure flag (word 3 of konit, atomic store; or the thread's own).
 void set_fail(Run& r, i64 value);
 // One line on the flow listing, serialised across threads.
 void listing(Run& r, const std::string& line);

@@ -255,7 +255,7 @@ void low_records(Run& r, double T, double P) {
 void high_record(Run& r) { version(r, "pvtcx_i", "1.0", kDate, "CO2-H2O mutual solubility, high-temperature model"); }
 
 void finish(Run& r, const SolubilityOut& o, double T) {
-    if (o.fuga_set) r.fl.fuga_coe2 = o.fuga;
+    if (o.fuga_set) fuga_coe2_ref(r) = o.fuga;
     if (o.sat_failed) {
         version(r, "SAT", "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
         set_fail(r, 2);

@@ -321,3 +321,37 @@ TEST(EosDump, SecondaryParameterDumpLayout) {
     // the primary variables of the element were listed before the dump
     EXPECT_TRUE(e.listing_has(" AT ELEMENT *E   1* ---    1.00000E+06   0.00000E+00"));
 }
+
+#include <omp.h>
+
+TEST(EosParallel, ALargePassGivesTheSameResultsOnOneAndManyThreads) {
+    std::vector<Cell> cells;
+    for (int k = 0; k < 2500; ++k) {
+        const double f = (k % 97) / 97.0;
+        if (k % 3 == 0) cells.push_back({5e6 + 1e7 * f, 0.05, 10.2 + 0.6 * f, 35.0 + 40.0 * f});
+        else if (k % 3 == 1) cells.push_back({2e6 + 5e6 * f, 0.1 * f, 0.005, 20.0 + 60.0 * f});
+        else cells.push_back({4e6 + 2e6 * f, 0.0, 0.999, 40.0 + 20.0 * f});
+    }
+    EosRun a(cells), b(cells);
+    a.startup();
+    b.startup();
+    for (EosRun* e : {&a, &b}) {
+        e->r().flw.kc = 1;
+        e->r().drv.cyc.iter = 1;
+        e->r().drv.svz.mop[5] = 3;
+        // push some elements across phase boundaries so that messages are written
+        for (i64 n = 2; n <= 2500; n += 300) e->dx(n, 3) = 0.2;
+    }
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    kx::fluid::eos(a.r());
+    omp_set_num_threads(8);
+    kx::fluid::eos(b.r());
+    omp_set_num_threads(saved);
+    EXPECT_EQ(a.r().flw.konit.fail, 0);
+    EXPECT_EQ(b.r().flw.konit.fail, 0);
+    for (i64 j = 1; j <= a.r().fl.secpar.size(); ++j) ASSERT_EQ(a.r().fl.secpar(j), b.r().fl.secpar(j)) << j;
+    for (i64 j = 1; j <= a.r().flw.p2.size(); ++j) ASSERT_EQ(a.r().flw.p2(j), b.r().flw.p2(j)) << j;
+    EXPECT_EQ(a.r().out().lines(), b.r().out().lines());
+    EXPECT_TRUE(b.listing_has(" $$$$$$$$$$$ GAS PHASE EVOLVES AT ELEMENT *E   2*"));
+}
