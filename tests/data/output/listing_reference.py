@@ -123,6 +123,7 @@ class Fx:
         self.g8 = [0.0] * (nogn + 1)
         self.g16 = [0.0] * (nogn + 1)
         self.frac = {}  # (m, p) fractional flow
+        self.extra = []  # further "i NAME INDEX VALUE" lines (selections of the time series)
 
     def S(self, n, p):
         return self.sec.get((n, p, 1), 0.0)
@@ -194,6 +195,7 @@ class Fx:
                 r(k, m, getattr(self, k)[m])
             r("g26a", m, self.frac.get((m, 1), 0.0))
             r("g26b", m, self.frac.get((m, 2), 0.0))
+        out += self.extra
         with open(path, "w") as f:
             f.write("\n".join(out) + "\n")
 
@@ -331,6 +333,36 @@ def big_fixture():
         specs.append((n, "W%4d" % ((m + 1) // 2), d, -1, 1e-12, rnd.uniform(0, 1), rnd.uniform(0, 1)))
     fill_sources(fx, rnd, specs)
     return fx
+
+
+def series_fixture():
+    """Selections of the time-series files: FOFT names of which the second is
+    not in the mesh, COFT entries with one unknown and one without gas flow,
+    and all of 120 sources (some without a known element, two in one element)."""
+    rnd = random.Random(41)
+    fx = Fx("series", 6, 4, 120, 3, 4, 3, 8)
+    fx.title = "Time series"
+    fill_elements(fx, rnd)
+    fill_connections(fx, rnd, [(1, 2), (2, 3), (3, 4), (5, 6)])
+    fx.flow[(3, 1)] = 0.0
+    specs = []
+    for m in range(1, 121):
+        n = 0 if m in (7, 50, 111) else (m - 1) % 6 + 1
+        fg, fa = (0.0, 0.0) if m == 9 else (rnd.uniform(0, 1), rnd.uniform(0, 1))
+        specs.append((n, "S%4d" % m, fx.nk1 + 1, -1, 1e-12, fg, fa))
+    fill_sources(fx, rnd, specs)
+    fx.foft = [4, 0, 2]
+    fx.coft = [2, 0, 3]
+    sel = [("nfoft", 0, 3), ("nfoft_found", 0, 2), ("ngoft", 0, -1), ("ngoft_found", 0, -1),
+           ("ncoft", 0, 3), ("ncoft_found", 0, 2)]
+    sel += [("foft_index", k, v) for k, v in enumerate(fx.foft, start=1)]
+    sel += [("coft_index", k, v) for k, v in enumerate(fx.coft, start=1)]
+    fx.extra = ["i %s %d %d" % t for t in sel]
+    return fx
+
+
+def fixtures():
+    return {f.name: f for f in (base_fixture(), alt_fixture(), big_fixture(), series_fixture())}
 
 
 # ---- the listing ------------------------------------------------------------
@@ -541,11 +573,11 @@ CASES = ([("base", k, m) for k in (0, 1, 2, 3, 4, 14) for m in (0, 1, 2)] +
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
-    fixtures = {f.name: f for f in (base_fixture(), alt_fixture(), big_fixture())}
-    for f in fixtures.values():
+    fx = fixtures()
+    for f in fx.values():
         f.write(os.path.join(outdir, "fixture_%s.txt" % f.name))
     for name, k, m in CASES:
-        lines = listing(fixtures[name], k, m)
+        lines = listing(fx[name], k, m)
         with open(os.path.join(outdir, "listing_%s_%d_%d.txt" % (name, k, m)), "w") as f:
             f.write("\n".join(lines) + "\n")
 
