@@ -16,5 +16,7 @@ void rkheatcap(Run& r);
 // Printed output at print times and the time-series files.
 void out(Run& r);
 void fgtab(Run& r);
+// One line per observation element to GASOBS.DAT after a converged step.
+void observation_lines(Run& r);
 
 }  // namespace kx::flow

@@ -114,3 +114,50 @@ TEST(TimeSeriesFiles, NamedSourcesInBlockOrderAndNoneMatched) {
         EXPECT_EQ(r.files.get("FOFT").records(), 2);
     }
 }
+
+// Observation lines: a fully liquid-saturated element at 100 deg C reports the
+// saturation pressure of water (101.418 kPa in the IAPWS tables) and a
+// relative humidity of 1; a dry element reports the partial pressure of the
+// vapour in its gas, P times the mole fraction of water.
+TEST(ObservationLines, SaturationPressureAndVapourPartialPressure) {
+    kx::Run r(fresh_dir("gasobs"));
+    load_fixture(r, reference_dir() + "/fixture_series.txt");
+    const auto& nn = r.drv.nn;
+    auto state1 = [&](i64 n, i64 p, i64 w) -> double& { return r.fl.phase(n, 1, p, w, nn.phase_words); };
+    state1(1, 1, 1) = 0.0;           // element 1: no gas
+    r.fl.sec(1, 1, nn.nsec - 1) = 100.0;
+    r.fl.phase(1, nn.neq + 1, nn.nph, 6, nn.phase_words) = -1234.5;
+    state1(3, 1, 1) = 1.0;           // element 3: gas only, 20 % water and 80 % CO2 by mass
+    state1(3, 1, nn.nb + 1) = 0.2;
+    state1(3, 1, nn.nb + 3) = 0.8;
+    r.fl.sec(3, 1, nn.nsec - 1) = 150.0;
+    r.drv.p1((3 - 1) * nn.nk1 + 1) = 2.0e5;
+    r.drv.steprk2[1] = 1;
+    r.drv.steprk2[2] = 3;
+    r.drv.steprk2[201] = 2;
+    r.drv.cyc.sumtim = 31556900.0 * 2.5;
+    kx::flow::observation_lines(r);
+    const auto& lines = r.files.get("GASOBS.DAT").lines();
+    ASSERT_EQ(lines.size(), 2u);
+    auto value = [](const std::string& l, int k) {  // k = 0 time, 1..6 the values
+        const int col = k == 0 ? 7 : 21 + 13 * (k - 1) + 1;
+        return *kx::fmt::read_real(kx::fmt::field(l, col, k == 0 ? 14 : 12));
+    };
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.size(), 5u + 15u + 6u * 13u);
+        EXPECT_DOUBLE_EQ(value(l, 0), 2.5);
+    }
+    EXPECT_EQ(lines[0].substr(0, 5), r.drv.e1(1));
+    EXPECT_EQ(value(lines[0], 2), 0.0);
+    EXPECT_DOUBLE_EQ(value(lines[0], 3), 100.0);
+    EXPECT_DOUBLE_EQ(value(lines[0], 4), 1.0);
+    EXPECT_DOUBLE_EQ(value(lines[0], 5), -1234.5);
+    EXPECT_NEAR(value(lines[0], 6), 101418.0, 0.002 * 101418.0);
+
+    const double yw = (0.2 / 18.015) / (0.2 / 18.015 + 0.8 / 44.0095);
+    EXPECT_EQ(lines[1].substr(0, 5), r.drv.e1(3));
+    EXPECT_DOUBLE_EQ(value(lines[1], 1), 2.0e5);
+    EXPECT_NEAR(value(lines[1], 6), 2.0e5 * yw, 1e-4 * 2.0e5 * yw);
+    // 150 deg C: 476.16 kPa saturation pressure (IAPWS tables)
+    EXPECT_NEAR(value(lines[1], 4), 2.0e5 * yw / 476160.0, 3e-3 * 2.0e5 * yw / 476160.0);
+}
