@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <system_error>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,19 @@ using kx::i64;
 
 inline std::string script(const std::string& name) { return std::string(KX_TEST_DATA) + "/output/" + name; }
 
-// A fresh directory below the test temporary directory.
+// A fresh directory of this test process (test processes may run side by
+// side); the process removes its directories when it ends.
 inline std::string fresh_dir(const std::string& name) {
-    const std::filesystem::path p = std::filesystem::path(testing::TempDir()) / ("kx_output_" + name);
+    struct Base {
+        std::filesystem::path path = std::filesystem::path(testing::TempDir()) /
+                                     ("kx_output_" + std::to_string(static_cast<long long>(::getpid())));
+        ~Base() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Base base;
+    const std::filesystem::path p = base.path / name;
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
