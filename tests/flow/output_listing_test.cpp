@@ -73,6 +73,12 @@ TEST(PrintedFlowOutput, PageBreaksOfLongTables) {
     expect_same_listing({"big", 14, 0});
 }
 
+// Without sinks and sources neither the source table nor the closing separator.
+TEST(PrintedFlowOutput, NoSources) {
+    expect_same_listing({"nosrc", 2, 0});
+    expect_same_listing({"nosrc", 4, 0});
+}
+
 // The listing of the first call decides whether the plot files exist.
 TEST(PrintedFlowOutput, PlotFilesOnlyFromAFirstCallAtLevelFourOrMore) {
     for (i64 k : {3, 4}) {

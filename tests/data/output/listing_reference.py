@@ -361,8 +361,15 @@ def series_fixture():
     return fx
 
 
+def no_source_fixture():
+    fx = base_fixture()
+    fx.name = "nosrc"
+    fx.nogn = 0
+    return fx
+
+
 def fixtures():
-    return {f.name: f for f in (base_fixture(), alt_fixture(), big_fixture(), series_fixture())}
+    return {f.name: f for f in (base_fixture(), alt_fixture(), big_fixture(), series_fixture(), no_source_fixture())}
 
 
 # ---- the listing ------------------------------------------------------------
@@ -567,7 +574,8 @@ def listing(fx, kdata, mop24):
 
 CASES = ([("base", k, m) for k in (0, 1, 2, 3, 4, 14) for m in (0, 1, 2)] +
          [("alt", k, 0) for k in (1, 2, 3, 5)] +
-         [("big", 3, 1), ("big", 14, 0), ("big", 2, 0)])
+         [("big", 3, 1), ("big", 14, 0), ("big", 2, 0)] +
+         [("nosrc", 2, 0), ("nosrc", 4, 0)])
 
 
 def main():
