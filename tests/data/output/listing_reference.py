@@ -250,9 +250,9 @@ def fill_connections(fx, rnd, pairs, zero=()):
                 fx.dif[(l, p, k)] = rnd.uniform(-1e-7, 1e-7)
 
 
-def fill_sources(fx, rnd, specs):
-    """specs: list of (element index, source name, type index, rate sign, PI, fg, fa)."""
-    for m, (n, name, typ, sign, pi, fg, fa) in enumerate(specs, start=1):
+def fill_sources(fx, rnd, layout):
+    """layout: one tuple per source, (element index, source name, type index, rate sign, PI, fg, fa)."""
+    for m, (n, name, typ, sign, pi, fg, fa) in enumerate(layout, start=1):
         fx.g4[m] = fx.e1[n] if n else "QQ999"
         fx.g5[m] = name
         fx.g9[m] = n
@@ -327,11 +327,11 @@ def big_fixture():
     fill_elements(fx, rnd)
     fill_connections(fx, rnd, pairs)
     d = fx.nk1 + 1
-    specs = []
+    layout = []
     for m in range(1, 61):
         n = 0 if m in (20, 54) else m
-        specs.append((n, "W%4d" % ((m + 1) // 2), d, -1, 1e-12, rnd.uniform(0, 1), rnd.uniform(0, 1)))
-    fill_sources(fx, rnd, specs)
+        layout.append((n, "W%4d" % ((m + 1) // 2), d, -1, 1e-12, rnd.uniform(0, 1), rnd.uniform(0, 1)))
+    fill_sources(fx, rnd, layout)
     return fx
 
 
@@ -345,12 +345,12 @@ def series_fixture():
     fill_elements(fx, rnd)
     fill_connections(fx, rnd, [(1, 2), (2, 3), (3, 4), (5, 6)])
     fx.flow[(3, 1)] = 0.0
-    specs = []
+    layout = []
     for m in range(1, 121):
         n = 0 if m in (7, 50, 111) else (m - 1) % 6 + 1
         fg, fa = (0.0, 0.0) if m == 9 else (rnd.uniform(0, 1), rnd.uniform(0, 1))
-        specs.append((n, "S%4d" % m, fx.nk1 + 1, -1, 1e-12, fg, fa))
-    fill_sources(fx, rnd, specs)
+        layout.append((n, "S%4d" % m, fx.nk1 + 1, -1, 1e-12, fg, fa))
+    fill_sources(fx, rnd, layout)
     fx.foft = [4, 0, 2]
     fx.coft = [2, 0, 3]
     sel = [("nfoft", 0, 3), ("nfoft_found", 0, 2), ("ngoft", 0, -1), ("ngoft_found", 0, -1),
