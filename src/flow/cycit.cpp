@@ -31,6 +31,8 @@ void iter_record(Run& r) {
     chem_output::write_iter(r, iterfile(r), r.drv.cyc.kcyc, r.drv.cyc.sumtim, mx, 0.0, "     ");
 }
 
+}  // namespace
+
 // Observation lines of the wdata elements.
 void observation_lines(Run& r) {
     const i64 nobs = r.drv.steprk2[201];
@@ -49,10 +51,10 @@ void observation_lines(Run& r) {
         fluid::sat(r, T, psat);
         double ph2o = psat;
         if (sl == 0.0) {
-            // Dry gas: the partial pressure of the vapour it holds.
+            // Dry gas: the partial pressure of the vapour it holds, from its mole fraction.
             const double xw = r.fl.phase(n, 1, 1, nn.nb + 1, nn.phase_words);
-            const double xc = nn.nk >= 3 ? r.fl.phase(n, 1, 1, nn.nb + 3, nn.phase_words) : 1.0 - xw;
-            const double mw = xw / 18.015268, mc = xc / 44.0098;
+            const double xc = nn.nk >= 3 ? r.fl.phase(n, 1, 1, nn.nb + 3, nn.phase_words) : 0.0;
+            const double mw = xw / r.fl.gaslaw[2], mc = xc / r.fl.gaslaw[3];
             ph2o = mw + mc > 0.0 ? P * mw / (mw + mc) : 0.0;
         }
         r.flw.obs_pcap = r.fl.phase(n, nn.neq + 1, nn.nph, 6, nn.phase_words);
@@ -61,6 +63,8 @@ void observation_lines(Run& r) {
                 " " + ES(ph2o, 12, 5));
     }
 }
+
+namespace {
 
 void wellbore_table(Run& r) {
     RecordFile& f = r.files.get("wellbore.out");

@@ -36,5 +36,7 @@ bool minheatcap_block(i64 nmin, const double* x, const double* mw, const double*
 // Printed output at print times and the time-series files.
 void out(Run& r);
 void fgtab(Run& r);
+// One line per observation element to GASOBS.DAT after a converged step.
+void observation_lines(Run& r);
 
 }  // namespace kx::flow

@@ -1,5 +1,6 @@
 // Printed flow output at print times, the flow plot files, the diffusive
 // flow printout and the time-series files.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,11 +51,15 @@ struct View {
     }
 };
 
-std::string sep() { return " " + std::string(131, '@'); }
+// The separator: a rule of at signs and a line holding one blank.
+void sep(Run& r) {
+    lst(r, " " + std::string(131, '@'));
+    lst(r, " ");
+}
 
 void time_block(Run& r) {
     lst(r, std::string(1, r.drv.ff));
-    lst(r, std::string(10, ' ') + r.drv.title);
+    lst(r, std::string(10, ' ') + A(r.drv.title, 80));
     lst(r, "");
     lst(r, std::string(80, ' ') + "KCYC =" + I(r.drv.cyc.kcyc, 5) + "  -  ITER =" + I(r.drv.cyc.iter, 5) +
                "  -  TIME =" + ES(r.drv.cyc.sumtim, 12, 5));
@@ -97,47 +102,6 @@ void source_header(Run& r) {
     lst(r, std::string(29, ' ') + "(kg/s) OR (W)      (J/kg)" + std::string(59, ' ') + "(Pa)");
 }
 
-// Element-to-connection lists and direction vectors, built once from the mesh.
-void build_vectors(Run& r) {
-    auto& f = r.flw;
-    const auto& d = r.drv;
-    const i64 nel = d.nn.nel, ncon = d.nn.ncon;
-    f.conn_start.resize(nel + 1, 0);
-    for (i64 l = 1; l <= ncon; ++l) {
-        if (d.c1(l) > 0) ++f.conn_start(d.c1(l));
-        if (d.c2(l) > 0 && d.c2(l) != d.c1(l)) ++f.conn_start(d.c2(l));
-    }
-    i64 run = 0;
-    for (i64 n = 1; n <= nel + 1; ++n) {
-        const i64 c = n <= nel ? f.conn_start(n) : 0;
-        f.conn_start(n) = run;
-        run += c;
-    }
-    f.conn_list.resize(std::max<i64>(run, 1), 0);
-    std::vector<i64> fill(static_cast<std::size_t>(nel + 1), 0);
-    for (i64 l = 1; l <= ncon; ++l) {
-        for (i64 n : {d.c1(l), d.c2(l)}) {
-            if (n <= 0) continue;
-            if (n == d.c2(l) && n == d.c1(l) && fill[static_cast<std::size_t>(n)] > 0) continue;
-            f.conn_list(f.conn_start(n) + (++fill[static_cast<std::size_t>(n)])) = l;
-        }
-    }
-    f.dvec1.resize(3 * ncon, 0.0);
-    f.dvec2.resize(3 * ncon, 0.0);
-    for (i64 l = 1; l <= ncon; ++l) {
-        const i64 a = d.c1(l), b = d.c2(l);
-        if (a <= 0 || b <= 0) continue;
-        const double dx = d.xyz1(a) - d.xyz1(b), dy = d.xyz2(a) - d.xyz2(b), dz = d.xyz3(a) - d.xyz3(b);
-        const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (dist == 0.0) continue;
-        const double v[3] = {dx / (2.0 * dist), dy / (2.0 * dist), dz / (2.0 * dist)};
-        for (int k = 0; k < 3; ++k) {
-            f.dvec1(3 * (l - 1) + k + 1) = v[k];
-            f.dvec2(3 * (l - 1) + k + 1) = d.c5(l) != 0.0 ? v[k] / d.c5(l) : 0.0;
-        }
-    }
-}
-
 std::string quoted(const std::string& s, int w) { return " " + A(std::string(std::max<int>(0, w - static_cast<int>(s.size()) - 2), ' ') + "\"" + s + "\"", w) + " "; }
 
 void plot_heads(Run& r) {
@@ -166,7 +130,7 @@ void plot_heads(Run& r) {
 
 void plot_zone(Run& r, const View& v) {
     const auto& d = r.drv;
-    auto& f = r.flw;
+    const auto& f = r.flw;
     const std::string zone = "Zone T= \"" + ES(d.cyc.sumtim, 14, 8) + " sec\" I=" + I(d.plotting.nx, 8) + " J=" +
                              I(d.plotting.ny, 8) + " K=" + I(d.plotting.nz, 8) + " F=Point";
     RecordFile& dt = r.files.get("flowdata.tec");
@@ -198,31 +162,38 @@ void plot_zone(Run& r, const View& v) {
     } else {
         for (i64 n = 1; n <= d.nn.nel; ++n) data_row(n);
     }
-    RecordFile& vf = r.files.get("flowvector.tec");
-    vf.write(zone);
-    if (f.conn_start.size() != d.nn.nel + 1) build_vectors(r);
-    for (i64 n = 1; n <= d.nn.nel; ++n) {
-        double vec[7][3] = {};
-        for (i64 k = f.conn_start(n) + 1; k <= f.conn_start(n + 1); ++k) {
-            const i64 l = f.conn_list(k);
-            const double fgl = v.fg(l), fll = v.fl(l);
-            const double vg = f.porvel((l - 1) * v.nph + 1), vl = f.porvel((l - 1) * v.nph + 2);
-            const double co2 = v.nk == 2 ? 0.0 : v.comp_flow(l, 3), nacl = v.comp_flow(l, 2), floh = f.c8(l);
+    // Vectors of each element: the sum over its connections, in connection order, of each
+    // connection's flow times half the unit vector from its second to its first node (over the
+    // interface area for the fluxes). A connection counts once for each of its elements.
+    const i64 nel = d.nn.nel;
+    std::vector<std::array<double, 21>> vec(static_cast<std::size_t>(nel + 1), std::array<double, 21>{});
+    for (i64 l = 1; l <= d.nn.ncon; ++l) {
+        const i64 a = d.c1(l), b = d.c2(l);
+        if (a <= 0 || b <= 0) continue;
+        const double dx[3] = {d.xyz1(a) - d.xyz1(b), d.xyz2(a) - d.xyz2(b), d.xyz3(a) - d.xyz3(b)};
+        double len = 2.0 * std::sqrt(dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2]);
+        if (len == 0.0) len = 1.0;
+        const double area = d.c5(l);
+        const double q[7] = {v.fl(l), f.porvel((l - 1) * v.nph + 2), v.fg(l), f.porvel((l - 1) * v.nph + 1),
+                             v.nk == 2 ? 0.0 : v.comp_flow(l, 3), v.comp_flow(l, 2), f.c8(l)};
+        for (i64 n : {a, b}) {
+            if (n == b && a == b) break;
+            auto& w = vec[static_cast<std::size_t>(n)];
             for (int c = 0; c < 3; ++c) {
-                const double d1 = f.dvec1(3 * (l - 1) + c + 1), d2 = f.dvec2(3 * (l - 1) + c + 1);
-                vec[0][c] += fll * d2;
-                vec[1][c] += vl * d1;
-                vec[2][c] += fgl * d2;
-                vec[3][c] += vg * d1;
-                vec[4][c] += co2 * d2;
-                vec[5][c] += nacl * d2;
-                vec[6][c] += floh * d2;
+                const double d1 = dx[c] / len, d2 = area != 0.0 ? d1 / area : 0.0;
+                for (int k = 0; k < 7; ++k)
+                    w[static_cast<std::size_t>(3 * k + c)] += q[k] * (k == 1 || k == 3 ? d1 : d2);
             }
         }
+    }
+    RecordFile& vf = r.files.get("flowvector.tec");
+    vf.write(zone);
+    for (i64 n = 1; n <= nel; ++n) {
+        const auto& w = vec[static_cast<std::size_t>(n)];
         std::string l = xyz(n);
-        for (auto& w : vec) {
-            l += ES(std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]), 14, 6);
-            for (double c : w) l += ES(c, 14, 6);
+        for (std::size_t k = 0; k < 7; ++k) {
+            const double x = w[3 * k], y = w[3 * k + 1], z = w[3 * k + 2];
+            l += ES(std::sqrt(x * x + y * y + z * z), 14, 6) + ES(x, 14, 6) + ES(y, 14, 6) + ES(z, 14, 6);
         }
         vf.write(l);
     }
@@ -233,7 +204,7 @@ void outdf(Run& r) {
     if (++r.flw.outdf_calls == 1)
         r.vers.call("OUTDF", "OUTDF      1.0      21 December  2026", "PRINT DIFFUSIVE MASS FLOWS");
     lst(r, std::string(1, d.ff));
-    lst(r, std::string(10, ' ') + d.title);
+    lst(r, std::string(10, ' ') + A(d.title, 80));
     lst(r, "");
     lst(r, std::string(80, ' ') + "KCYC =" + I(d.cyc.kcyc, 7) + "  - ITER =" + I(d.cyc.iter, 5) + "  -  TIME =" +
                ES(d.cyc.sumtim, 12, 5));
@@ -283,7 +254,7 @@ void outdf(Run& r) {
         }
         lst(r, s);
     }
-    lst(r, sep());
+    lst(r, " " + std::string(131, '@'));
 }
 
 }  // namespace
@@ -309,8 +280,7 @@ void out(Run& r) {
         lst(r, std::string(10, ' ') + "OUTPUT DATA AFTER (" + I(d.cyc.kcyc, 4) + "," + I(d.cyc.iter, 3) + ")-" +
                    I(f.konit.kon, 1) + "-TIME STEPS" + std::string(52, ' ') + "THE TIME IS " +
                    ES(d.cyc.sumtim / 86400.0, 12, 5) + " DAYS");
-        lst(r, sep());
-        lst(r, " ");
+        sep(r);
         lst(r, "  TOTAL TIME     KCYC   ITER  ITERC   KON        DX1M" + std::string(9, ' ') + "DX2M" +
                    std::string(9, ' ') + "DX3M" + std::string(10, ' ') + "MAX. RES." + std::string(6, ' ') +
                    "NER    KER        DELTEX");
@@ -318,8 +288,7 @@ void out(Run& r) {
                    I(f.konit.kon, 6) + "     " + E(dxm[1], 13, 5) + E(dxm[2], 13, 5) + E(dxm[3], 13, 5) + "  " +
                    E(d.contst.rerm, 13, 5) + "    " + I(d.contst.nerm, 4) + I(d.contst.kerm, 6) + "     " +
                    E(d.dtdm.deltex, 13, 5));
-        lst(r, sep());
-        lst(r, " ");
+        sep(r);
         element_header(r);
         lst(r, "");
         for (i64 n = 1; n <= nn.nel; ++n) {
@@ -338,7 +307,7 @@ void out(Run& r) {
                 l += " " + E(v.ph(n, 3, 3), 10, 4) + F(v.ph(n, 1, 4), 8, 2) + " " + E(d.e7(n), 10, 4);
             lst(r, l);
         }
-        lst(r, sep());
+        sep(r);
         if (L >= 2) {
             time_block(r);
             connection_header(r);
@@ -352,13 +321,13 @@ void out(Run& r) {
                 double flof = 0.0;
                 for (i64 p = 1; p <= nn.nph - 1; ++p) flof += f.compo((l - 1) * nn.nph + p);
                 const double floh = f.c8(l);
-                lst(r, fmt::AR(d.c9(l), 6) + fmt::AR(d.c10(l), 7) + I(l, 6) + " " + ES(floh, 12, 5) + " " +
+                lst(r, fmt::AR(A(d.c9(l), 5), 6) + fmt::AR(A(d.c10(l), 5), 7) + I(l, 6) + " " + ES(floh, 12, 5) + " " +
                            ES(flof == 0.0 ? 0.0 : floh / flof, 12, 5) + " " + ES(flof, 12, 5) + " " +
                            ES(v.comp_flow(l, 2), 12, 5) + " " + ES(nn.nk == 2 ? 0.0 : v.comp_flow(l, 3), 12, 5) + " " +
                            ES(v.fg(l), 12, 5) + " " + ES(v.fl(l), 12, 5) + " " + ES(f.porvel((l - 1) * nn.nph + 1), 12, 5) +
                            " " + ES(f.porvel((l - 1) * nn.nph + 2), 12, 5));
             }
-            lst(r, sep());
+            sep(r);
             if (diffusion) outdf(r);
         }
         if (L == 3) {
@@ -378,7 +347,7 @@ void out(Run& r) {
                      " " + ES(v.ph(n, 2, 3), 12, 5);
                 lst(r, l);
             }
-            lst(r, sep());
+            sep(r);
         }
     } else {
         plot_zone(r, v);
@@ -427,7 +396,9 @@ void out(Run& r) {
                 sco += rate * ffco;
                 if (!same_next) {
                     const double dv = srate == 0.0 ? 1.0 : srate;
-                    lst(r, " ***** SOURCE  <" + A(d.g5(m), 5) + ">  ***** " + ES(srate, 12, 6) + "   " +
+                    // A producing well's negative total does not fit ES12.6; one digit fewer keeps the column.
+                    const std::string total = srate < 0.0 ? ES(srate, 12, 5) : ES(srate, 12, 6);
+                    lst(r, " ***** SOURCE  <" + A(d.g5(m), 5) + ">  ***** " + total + "   " +
                                ES(sh / dv, 12, 6) + " " + ES(sna / dv, 12, 6) + " " + ES(sco / dv, 12, 6));
                     lst(r, "");
                     srate = sh = sna = sco = 0.0;
@@ -437,7 +408,7 @@ void out(Run& r) {
             }
         }
     }
-    if (L <= 3) lst(r, sep());
+    if (L <= 3) sep(r);
 }
 
 void fgtab(Run& r) {

@@ -69,8 +69,6 @@ struct Storage {
     i64 qloss_mat = 0;
     double qloss_t0 = 0.0, qloss_d = 0.0;
     i64 out_calls = 0, outdf_calls = 0, fgtab_calls = 0, nogu = 0;
-    Arr<i64> conn_start, conn_list;   // element-to-connection lists for the vector plot file
-    Arr<double> dvec1, dvec2;         // half unit vectors per connection, and over the area
     i64 ttab_calls = 0, phas_calls = 0, phasd_calls = 0, phasf_calls = 0, gcor_calls = 0;
 };
 
