@@ -124,16 +124,19 @@ double el_conductivity(Ctx& c, i64 n, i64 mat, double phi, double sl) {
     return r.drv.soli.cdry[s] + f * (r.drv.solid.cwet[s] - r.drv.soli.cdry[s]);
 }
 
+// The tables of all sources with a conductivity-factor table lie one after the
+// other in source order, so source j's table starts after the points of every
+// source before it, whatever element those belong to.
 void apply_kthermfac(Ctx& c, i64 n, double& K) {
     Run& r = c.r;
     const double t = r.drv.cyc.sumtim + r.drv.dtdm.deltex;
     i64 o = 0;
     for (i64 j = 1; j <= r.drv.nn.nogn; ++j) {
         if (r.drv.kthtable.size() < j) break;
-        if (r.drv.kthtable(j) > 0 && r.drv.g4(j) == r.drv.e1(n)) {
-            kthermfac(r, j, o, t, K);
-            o += r.drv.kthtable(j);
-        }
+        const i64 kt = r.drv.kthtable(j);
+        if (kt <= 0) continue;
+        if (r.drv.g4(j) == r.drv.e1(n)) kthermfac(r, j, o, t, K);
+        o += kt;
     }
 }
 
