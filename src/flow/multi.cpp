@@ -58,11 +58,9 @@ void size_arrays(Run& r) {
     }
     if (f.afactorr.size() < nn.nel) f.afactorr.resize(nn.nel, 1.0);
     const i64 nogn = nn.nogn;
-    if (f.g16.size() < nogn) {
-        f.g16.resize(nogn, 0.0);
-        f.g17.resize(nogn, 0.0);
-        f.g26.resize(4, nogn, 0.0);
-    }
+    if (f.g16.size() < nogn) f.g16.grow(nogn, 0.0);
+    if (f.g17.size() < nogn) f.g17.grow(nogn, 0.0);
+    if (f.g26.dim2() < nogn) f.g26.resize(4, nogn, 0.0);
 }
 
 // The view of one element state that the flow terms read.
