@@ -31,6 +31,9 @@ void value_lines(Run& r, std::string head, const double* v, i64 n, bool es) {
     lst(r, l);
 }
 
+}  // namespace
+
+namespace detail {
 // Sizes the assembly arrays to the problem once the counts are known.
 void size_arrays(Run& r) {
     auto& f = r.flw;
@@ -62,6 +65,12 @@ void size_arrays(Run& r) {
     if (f.g17.size() < nogn) f.g17.grow(nogn, 0.0);
     if (f.g26.dim2() < nogn) f.g26.resize(4, nogn, 0.0);
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::size_arrays;
 
 // The view of one element state that the flow terms read.
 struct State {
@@ -537,7 +546,7 @@ void multi(Run& r) {
     if (fs.konit.fail == 3) return;
     if (r.drv.svz.mop[15] > 0) qloss(r);
 
-    detail::refresh_capillary(r);
+    detail::refresh_capillary(r, fs.multi_calls == 1);
 
     const double fordex = r.drv.dtdm.fordex;
     double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
@@ -593,11 +602,11 @@ namespace detail {
 
 void listing_values(Run& r, std::string head, const double* v, i64 n, bool es) { value_lines(r, std::move(head), v, n, es); }
 
-void refresh_capillary(Run& r) {
+void refresh_capillary(Run& r, bool first_call) {
     const auto& nn = r.drv.nn;
     if (r.drv.ran2 != 0) {
         if (r.drv.cyc.iter == 1) fluid::eos(r);
-        const i64 nlast = r.flw.multi_calls == 1 ? nn.nel : r.drv.bc;
+        const i64 nlast = first_call ? nn.nel : r.drv.bc;
         for (i64 n = 1; n <= nlast; ++n) {
             const double e7 = r.drv.e7(n);
             if (e7 == 0.0) continue;

@@ -29,8 +29,11 @@ void qloss(Run& r);
 namespace detail {
 // Values each as a blank and ES12.5 (es) or E12.6, eight to a line after head.
 void listing_values(Run& r, std::string head, const double* v, i64 n, bool es);
-// Re-evaluation of the properties and capillary scaling by the permeability modifiers.
-void refresh_capillary(Run& r);
+// Sizes the assembly arrays to the problem.
+void size_arrays(Run& r);
+// Re-evaluation of the properties and capillary scaling by the permeability
+// modifiers (all elements on the first call of the assembly, else the active ones).
+void refresh_capillary(Run& r, bool first_call);
 // Residual entries and Jacobian triplets of a connection from its flow
 // states F[k][m] (k = 1..NEQ, m = 1..2 NEQ + 1).
 void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const double (*F)[10], i64& nz);
