@@ -31,6 +31,9 @@ void value_lines(Run& r, std::string head, const double* v, i64 n, bool es) {
     lst(r, l);
 }
 
+}  // namespace
+
+namespace detail {
 // Sizes the assembly arrays to the problem once the counts are known.
 void size_arrays(Run& r) {
     auto& f = r.flw;
@@ -58,12 +61,16 @@ void size_arrays(Run& r) {
     }
     if (f.afactorr.size() < nn.nel) f.afactorr.resize(nn.nel, 1.0);
     const i64 nogn = nn.nogn;
-    if (f.g16.size() < nogn) {
-        f.g16.resize(nogn, 0.0);
-        f.g17.resize(nogn, 0.0);
-        f.g26.resize(4, nogn, 0.0);
-    }
+    if (f.g16.size() < nogn) f.g16.grow(nogn, 0.0);
+    if (f.g17.size() < nogn) f.g17.grow(nogn, 0.0);
+    if (f.g26.dim2() < nogn) f.g26.resize(4, nogn, 0.0);
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::size_arrays;
 
 // The view of one element state that the flow terms read.
 struct State {
@@ -124,16 +131,19 @@ double el_conductivity(Ctx& c, i64 n, i64 mat, double phi, double sl) {
     return r.drv.soli.cdry[s] + f * (r.drv.solid.cwet[s] - r.drv.soli.cdry[s]);
 }
 
+// The tables of all sources with a conductivity-factor table lie one after the
+// other in source order, so source j's table starts after the points of every
+// source before it, whatever element those belong to.
 void apply_kthermfac(Ctx& c, i64 n, double& K) {
     Run& r = c.r;
     const double t = r.drv.cyc.sumtim + r.drv.dtdm.deltex;
     i64 o = 0;
     for (i64 j = 1; j <= r.drv.nn.nogn; ++j) {
         if (r.drv.kthtable.size() < j) break;
-        if (r.drv.kthtable(j) > 0 && r.drv.g4(j) == r.drv.e1(n)) {
-            kthermfac(r, j, o, t, K);
-            o += r.drv.kthtable(j);
-        }
+        const i64 kt = r.drv.kthtable(j);
+        if (kt <= 0) continue;
+        if (r.drv.g4(j) == r.drv.e1(n)) kthermfac(r, j, o, t, K);
+        o += kt;
     }
 }
 
@@ -438,7 +448,6 @@ void multi(Run& r) {
     const auto& nn = r.drv.nn;
     Ctx c(r);
     const i64 nela = r.drv.bc, neq = nn.neq, nk = nn.nk, nk1 = nn.nk1, nph = nn.nph, nel = nn.nel;
-    const i64 neq2 = neq * neq;
     const i64 mop3 = c.mop3;
     if (++fs.multi_calls == 1) {
         r.vers.call("MULTI", "MULTI      1.0      21 December  2026",
@@ -537,19 +546,7 @@ void multi(Run& r) {
     if (fs.konit.fail == 3) return;
     if (r.drv.svz.mop[15] > 0) qloss(r);
 
-    if (r.drv.ran2 != 0) {
-        if (r.drv.cyc.iter == 1) fluid::eos(r);
-        const i64 nlast = fs.multi_calls == 1 ? nel : nela;
-        for (i64 n = 1; n <= nlast; ++n) {
-            const double e7 = r.drv.e7(n);
-            if (e7 == 0.0) continue;
-            const double f = 1.0 / std::sqrt(e7);
-            for (i64 m = 1; m <= neq + 1; ++m)
-                for (i64 p = 1; p <= nph; ++p) r.fl.phase(n, m, p, 6, c.pw) *= f;
-        }
-    } else if (mopr[6] > 0 && r.drv.cyc.iter == 1) {
-        fluid::eos(r);
-    }
+    detail::refresh_capillary(r, fs.multi_calls == 1);
 
     const double fordex = r.drv.dtdm.fordex;
     double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
@@ -594,32 +591,67 @@ void multi(Run& r) {
             for (i64 k = 1; k <= nk1; ++k) F[k][m] = Fm[k];
         }
         fs.c8(i) = F[nk1][1];
-        for (i64 k = 1; k <= neq; ++k) {
-            const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
-            if (a1) p4(r1) -= fac1 * F[k][1];
-            if (a2) p4(r2) += fac2 * F[k][1];
-            for (i64 j = 1; j <= neq; ++j) {
-                const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
-                const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
-                if (a1 && a2) {
-                    ++nz;
-                    l1(nz) = r1;
-                    l2(nz) = (n2 - 1) * neq + j;
-                    l3(nz) = fac1 * df2 / d2;
-                    ++nz;
-                    l1(nz) = r2;
-                    l2(nz) = (n1 - 1) * neq + j;
-                    l3(nz) = -fac2 * df1 / d1;
-                }
-                if (a1) l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
-                if (a2) l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
-            }
-        }
+        detail::scatter_connection(r, n1, n2, fac1, fac2, F, nz);
     }
     r.drv.ammis.nz = nz;
 
+    detail::residual_maximum(r);
+}
+
+namespace detail {
+
+void listing_values(Run& r, std::string head, const double* v, i64 n, bool es) { value_lines(r, std::move(head), v, n, es); }
+
+void refresh_capillary(Run& r, bool first_call) {
+    const auto& nn = r.drv.nn;
+    if (r.drv.ran2 != 0) {
+        if (r.drv.cyc.iter == 1) fluid::eos(r);
+        const i64 nlast = first_call ? nn.nel : r.drv.bc;
+        for (i64 n = 1; n <= nlast; ++n) {
+            const double e7 = r.drv.e7(n);
+            if (e7 == 0.0) continue;
+            const double f = 1.0 / std::sqrt(e7);
+            for (i64 m = 1; m <= nn.neq + 1; ++m)
+                for (i64 p = 1; p <= nn.nph; ++p) r.fl.phase(n, m, p, 6, nn.phase_words) *= f;
+        }
+    } else if (r.drv.mop_react.mopr[6] > 0 && r.drv.cyc.iter == 1) {
+        fluid::eos(r);
+    }
+}
+
+void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const double (*F)[10], i64& nz) {
+    auto& fs = r.flw;
+    const i64 neq = r.drv.nn.neq, nk1 = r.drv.nn.nk1, neq2 = neq * neq, nela = r.drv.bc;
+    const bool a1 = n1 <= nela, a2 = n2 <= nela;
+    for (i64 k = 1; k <= neq; ++k) {
+        const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
+        if (a1) fs.p4(r1) -= fac1 * F[k][1];
+        if (a2) fs.p4(r2) += fac2 * F[k][1];
+        for (i64 j = 1; j <= neq; ++j) {
+            const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
+            const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
+            if (a1 && a2) {
+                ++nz;
+                fs.l1(nz) = r1;
+                fs.l2(nz) = (n2 - 1) * neq + j;
+                fs.l3(nz) = fac1 * df2 / d2;
+                ++nz;
+                fs.l1(nz) = r2;
+                fs.l2(nz) = (n1 - 1) * neq + j;
+                fs.l3(nz) = -fac2 * df1 / d1;
+            }
+            if (a1) fs.l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
+            if (a2) fs.l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
+        }
+    }
+}
+
+void residual_maximum(Run& r) {
+    auto& fs = r.flw;
+    const i64 neq = r.drv.nn.neq, nela = r.drv.bc;
+    const bool print = r.drv.svz.mop[3] >= 2;
     r.drv.contst.rerm = 0.0;
-    if (mop3 >= 2) {
+    if (print) {
         lst(r, "");
         lst(r, " ===== RESIDUALS =====   MASS BALANCES FIRST, ENERGY BALANCE LAST");
         lst(r, "");
@@ -627,14 +659,14 @@ void multi(Run& r) {
     const double re2 = r.drv.contst.re2;
     for (i64 n = 1; n <= nela; ++n) {
         const i64 row0 = (n - 1) * neq;
-        if (mop3 >= 2) {
+        if (print) {
             double v[5];
-            for (i64 k = 1; k <= neq; ++k) v[k - 1] = p4(row0 + k);
+            for (i64 k = 1; k <= neq; ++k) v[k - 1] = fs.p4(row0 + k);
             value_lines(r, "       AT ELEMENT *" + fmt::A(r.drv.e1(n), 5) + "*   ", v, neq, false);
         }
         for (i64 k = 1; k <= neq; ++k) {
             const double acc = fs.p5(row0 + k);
-            const double sr = std::fabs(acc) < re2 ? p4(row0 + k) / re2 : p4(row0 + k) / acc;
+            const double sr = std::fabs(acc) < re2 ? fs.p4(row0 + k) / re2 : fs.p4(row0 + k) / acc;
             if (std::fabs(sr) > r.drv.contst.rerm) {
                 r.drv.contst.rerm = std::fabs(sr);
                 r.drv.contst.nerm = n;
@@ -643,6 +675,8 @@ void multi(Run& r) {
         }
     }
 }
+
+}  // namespace detail
 
 void kthermfac(Run& r, i64 j, i64 o, double t, double& K) {
     const i64 n = r.drv.kthtable(j);

@@ -1,11 +1,16 @@
 #pragma once
 // Flow assembly: residuals of the mass and energy balances of every active
 // element and the Jacobian of the Newton system as coordinate triplets.
+#include <string>
+
 #include "common/run.hpp"
 
 namespace kx::flow {
 
 void multi(Run& r);
+// The assembly of the saturated/unsaturated single-phase fluid module:
+// isothermal mass balances, potentials from the capillary-pressure words.
+void multi_flml(Run& r);
 // Sink and source terms (called by multi when there are sources).
 void qu(Run& r);
 // Time factor of an element's conductivity from the table of source j.
@@ -19,5 +24,21 @@ void qloss_rh2o(Run& r);
 void qreaction(Run& r);
 // Heat exchange with confining beds.
 void qloss(Run& r);
+
+// Pieces the two assembly variants share.
+namespace detail {
+// Values each as a blank and ES12.5 (es) or E12.6, eight to a line after head.
+void listing_values(Run& r, std::string head, const double* v, i64 n, bool es);
+// Sizes the assembly arrays to the problem.
+void size_arrays(Run& r);
+// Re-evaluation of the properties and capillary scaling by the permeability
+// modifiers (all elements on the first call of the assembly, else the active ones).
+void refresh_capillary(Run& r, bool first_call);
+// Residual entries and Jacobian triplets of a connection from its flow
+// states F[k][m] (k = 1..NEQ, m = 1..2 NEQ + 1).
+void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const double (*F)[10], i64& nz);
+// Largest scaled residual into contst, with the residual printout.
+void residual_maximum(Run& r);
+}  // namespace detail
 
 }  // namespace kx::flow

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/fixed_format.hpp"
+#include "common/messages.hpp"
 #include "flow/multi.hpp"
 
 namespace kx::flow {
@@ -238,6 +239,13 @@ void phasf(Src& c, i64 m, i64 n, double fac) {
     auto gg = [&](i64 k) { return r.drv.g3a(kij + k); };
     auto hh = [&](i64 l) { return r.drv.g3a(kij + ng + l); };
     auto pw = [&](i64 k, i64 l) { return r.drv.g3a(kij + ng + nh + (k - 1) * nh + l); };
+    if (ng < 2 || nh < 2)
+        stop("wellbore table " + (r.drv.g27.size() >= t ? r.drv.g27(t) : std::to_string(t)) + " of source " +
+             r.drv.g5(m) + " at element " + r.drv.g4(m) + " has " + std::to_string(ng) + " rates and " +
+             std::to_string(nh) + " enthalpies; it needs at least two of each");
+    // A start outside the table's rates (the first estimate of 10 kg/s) could never
+    // pass the range check: start from the middle of the rates instead.
+    const double gstart = (g0 < gg(1) || g0 > gg(ng)) ? 0.5 * (gg(1) + gg(ng)) : g0;
     const i64 f0 = f.konit.fail;
     auto table_msg = [&]() {
         lst(r, " at KCYC = " + I(r.drv.cyc.kcyc, 4) + " exceed *WFLO* table data at element " + fmt::A(r.drv.g4(m), 5) +
@@ -260,7 +268,7 @@ void phasf(Src& c, i64 m, i64 n, double fac) {
         r.drv.g8(m) = h;
         const double P = c.pressure(n, s);
         const double A = pi * lam;
-        double G = g0, gres = 0.0, pwb = 0.0;
+        double G = gstart, gres = 0.0, pwb = 0.0;
         for (i64 it = 1;; ++it) {
             const bool gout = G < gg(1) || G > gg(ng), hout = h < hh(1) || h > hh(nh);
             if (gout || hout) {
@@ -340,6 +348,16 @@ void qu(Run& r) {
         f.g24.resize(nogn, 0.0);
         f.g25.resize(nogn, 0.0);
     }
+    // COM4 to COM6 name mass components this fluid module does not have; their
+    // codes would be taken for heat, deliverability and wellbore-table sources.
+    if (first)
+        for (i64 m = 1; m <= nogn; ++m) {
+            std::string w = r.drv.source_type(m);
+            w.resize(4, ' ');
+            if ((w == "COM4" || w == "COM5" || w == "COM6") && w[3] - '0' > nn.nk)
+                stop("source " + r.drv.g5(m) + " at element " + r.drv.g4(m) + " has type " + w + ", but the fluid has " +
+                     std::to_string(nn.nk) + " mass components (COM1 to COM" + std::to_string(nn.nk) + ")");
+        }
     const i64 mop4 = r.drv.svz.mop[4];
     if (mop4 >= 1) {
         lst(r, "");
@@ -361,7 +379,7 @@ void qu(Run& r) {
             if (k <= nk) {
                 double G = r.drv.g7(m), H = 0.0;
                 if (ltab >= 2) {
-                    if (!ttab(r, m, ltab, flag, G, H)) return;
+                    if (!ttab(r, m, ltab, flag, G, H) || f.konit.fail != 0) return;
                     r.drv.g7(m) = G;
                     if (flag == ' ') {
                         if (G != 0.0) r.drv.g8(m) = r.drv.g8save(m);
@@ -381,7 +399,7 @@ void qu(Run& r) {
                 if (nk1 <= neq) {
                     double G = r.drv.g7(m), H = 0.0;
                     if (ltab >= 2) {
-                        if (!ttab(r, m, ltab, flag, G, H)) return;
+                        if (!ttab(r, m, ltab, flag, G, H) || f.konit.fail != 0) return;
                         r.drv.g7(m) = G;
                     }
                     f.g16(m) = G;

@@ -41,6 +41,7 @@ struct Storage {
     Arr<double> reynolds, friction; // wellbore connections
     i64 upstream_switch = 0;        // MOP(11) mod 2, fixed at the first assembly
     i64 multi_calls = 0;
+    i64 multi_flml_calls = 0;
 
     // sinks and sources
     Arr<double> g16;       // rate applied in the latest assembly
