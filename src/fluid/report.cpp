@@ -35,6 +35,7 @@ void screen(Run& r, const std::string& line) {
 
 void version(Run& r, std::string_view name, std::string_view ver, std::string_view date,
              std::string_view purpose, std::string_view second) {
+    if (r.vers.bump(name)) return;   // called before: count only, build no record text
     std::string id(name);
     id.resize(9, ' ');
     std::string v(ver);
