@@ -482,7 +482,7 @@ void multi(Run& r) {
         const auto ms = static_cast<std::size_t>(mat);
         const double pold = r.drv.e5(n), told = r.drv.e6(n);
         const double cr = r.drv.coefcprk_elem.size() >= n ? r.drv.coefcprk_elem(n) : r.drv.solid.spht[ms];
-        const double hr = (1.0 - phi) * cr * r.drv.solid.drok[ms];
+        const double crho = cr * r.drv.solid.drok[ms];
         const double compr = r.drv.soli.compr[ms], expan = r.drv.soli.expan[ms];
         double phim = 0.0;
         for (i64 m = 1; m <= neq + 1; ++m) {
@@ -499,7 +499,9 @@ void multi(Run& r) {
                 for (i64 k = 1; k <= nk; ++k) M[k][m] += a * w[(p - 1) * c.pw + c.nb + k];
                 M[nk1][m] += a * h - S * phim * P;
             }
-            M[nk1][m] += hr * T;
+            // the grain volume follows the porosity of the state, as the fluid volume
+            // does, so that a porosity change moves no rock heat in or out of the balance
+            M[nk1][m] += (1.0 - phim) * crho * T;
         }
         if (mop3 >= 3) {
             double v[5];

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+# Writes the flow.inp files of the sample problems in examples/ (fixed-column records).
+import os, math
+os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+def rr(v,w=10):
+    d = 13 if w>=20 else (8 if w>=15 else 4)
+    s=f"{v:.{d}e}"
+    if len(s)>w: s=f"{v:.{d-1}e}"
+    return s.rjust(w)
+def ri(v,w): return str(v).rjust(w)
+def lj(s,w): return s[:w].ljust(w)
+def param(noite=8,kdata=1,mcyc=9999,mcypr=9999,mop=None,tstart=0,timax=0,delten=0,deltmx=0,gf=0,re1=1e-5,re2=1.0,dep=()):
+    mop = mop or ['0']*24
+    s="PARAM----1----*----2----*----3----*----4----*----5----*----6----*----7----*----8\n"
+    s+=ri(noite,2)+ri(kdata,2)+ri(mcyc,4)+ri(0,4)+ri(mcypr,4)+"".join(mop)+"\n"
+    s+=rr(tstart)+rr(timax)+rr(delten)+rr(deltmx)+" "*10+rr(gf)+"\n"
+    s+=rr(re1)+rr(re2)+"\n"
+    for k,v in enumerate(dep):
+        s+=rr(v,20)
+        if k%4==3 or k==len(dep)-1: s+="\n"
+    return s
+def times(t):
+    s="TIMES\n"+ri(len(t),5)+"\n"
+    for k,v in enumerate(t):
+        s+=rr(v)
+        if k%8==7 or k==len(t)-1: s+="\n"
+    return s
+rocks_co2 = lambda name,por,k,kz: ("ROCKS----1----*----2----*----3----*----4----*----5----*----6----*----7----*----8\n"
+  + lj(name,5)+ri(2,5)+rr(2600)+rr(por)+rr(k)+rr(k)+rr(kz)+rr(2.51)+rr(920)+"\n"+rr(4.5e-10)+rr(0)+rr(2.51)+"\n"
+  + ri(7,5)+" "*5+rr(0.457)+rr(0.30)+rr(1.0)+rr(0.05)+"\n"
+  + ri(7,5)+" "*5+rr(0.457)+rr(0.0)+rr(5.1e-5)+rr(1e7)+rr(0.999)+"\n\n")
+mop=['0']*24; mop[15]='4'
+day=86400.0
+# 1. radial CO2
+s="Radial CO2 injection into a saline aquifer: 12 MPa, 45 C, 15 wt% NaCl\n"
+s+=rocks_co2("aquif",0.12,1e-13,1e-13)
+s+="MULTI\n    3    3    3    6\n"
+s+=param(mop=mop,timax=100*day,delten=100,deltmx=2e5,dep=(12.0e6,0.15,0.0,45.0))
+s+=times([1*day,10*day,100*day])
+s+="MESHM\nRZ2D \nRADII\n    1\n"+rr(0.3)+"\nEQUID\n"+ri(1,5)+" "*5+rr(0.1)+"\nLOGAR\n"+ri(100,5)+" "*5+rr(1e2)+"\nLOGAR\n"+ri(40,5)+" "*5+rr(1e5)+"\nLAYER\n    1\n"+rr(100)+"\n\n\n"
+s+="GENER\n"+"A1  1inj 1"+" "*25+"COM3 "+rr(20.0)+"\n\nSTART\nENDCY\n"
+os.makedirs("radial_co2",exist_ok=True); open("radial_co2/flow.inp","w").write(s)
+# 2. 2-D vertical section with gravity
+NX,NZ=25,12; DX,DZ,DY=8.0,4.0,1.0
+s="CO2 injection at the base of a 2-D vertical brine-filled section, with gravity\n"
+s+=rocks_co2("sand1",0.2,1e-12,1e-13)
+s+="MULTI\n    3    3    3    6\n"
+s+=param(mop=mop,timax=60*day,delten=10,deltmx=1e5,gf=9.81,dep=(10.0e6,0.10,0.0,40.0))
+s+=times([5*day,20*day,60*day])
+s+="MESHM\nXYZ  \n"+rr(0.0)+"\nNX   "+ri(NX,5)+rr(DX)+"\nNY   "+ri(1,5)+rr(DY)+"\nNZ   "+ri(NZ,5)+rr(DZ)+"\n\n\n"
+alph="123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+def nm(i,k): return "A"+alph[k-1]+"1"+str(i).rjust(2)
+s+="GENER\n"+nm(1,NZ)+"inj 1"+" "*25+"COM3 "+rr(0.01)+"\n\n"
+# hydrostatic start: brine of 10 wt% NaCl near 40 C, about 1070 kg/m3
+s+="INCON\n"
+for i in range(1,NX+1):
+    for k in range(1,NZ+1):
+        depth=(k-0.5)*DZ
+        s+=nm(i,k)+" "*10+"\n"+rr(10.0e6+1070*9.81*depth,20)+rr(0.10,20)+rr(0.0,20)+rr(40.0,20)+"\n"
+s+="\nSTART\nENDCY\n"
+os.makedirs("co2_gravity_xyz",exist_ok=True); open("co2_gravity_xyz/flow.inp","w").write(s)
+# 3. hot water injection, radial, non-isothermal
+s="Hot water injection into a cool aquifer: thermal front around a well\n"
+s+=("ROCKS----1----*----2----*----3----*----4----*----5----*----6----*----7----*----8\n"
+    +lj("aquif",5)+ri(0,5)+rr(2650)+rr(0.2)+rr(1e-13)+rr(1e-13)+rr(1e-13)+rr(2.0)+rr(1000)+"\n\n")
+s+="MULTI\n    3    4    3    6\n"
+s+=param(mop=mop,timax=365*day,delten=100,deltmx=1e6,dep=(5.0e6,0.0,0.0,20.0))
+s+=times([30*day,100*day,365*day])
+s+="MESHM\nRZ2D \nRADII\n    1\n"+rr(0.1)+"\nLOGAR\n"+ri(80,5)+" "*5+rr(1e2)+rr(0.05)+"\nLOGAR\n"+ri(20,5)+" "*5+rr(1e4)+"\nLAYER\n    1\n"+rr(10)+"\n\n\n"
+# water at 90 C: specific enthalpy 3.77e5 J/kg (steam tables)
+s+="GENER\n"+"A1  1inj 1"+" "*25+"COM1 "+rr(1.0)+rr(3.77e5)+"\n\nSTART\nENDCY\n"
+os.makedirs("hot_water_injection",exist_ok=True); open("hot_water_injection/flow.inp","w").write(s)
