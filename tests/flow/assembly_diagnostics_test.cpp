@@ -184,3 +184,37 @@ TEST(ReactionSources, CarbonDioxideWaterAndHeatLeaveTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WellborePermeability, AssemblySteersEveryStateByThePreviousVelocity) {
+    for (double u : {3.0e-5, 1.0e-5}) {
+        Mini m(2, 1);
+        two(m);
+        auto& d = m.r().drv;
+        d.c7(1) = 5;
+        d.svz.mop[17] = 1;
+        d.solid.per[3][1] = 1.0e-10;
+        m.start();
+        kx::flow::multi(m.r());   // sizes the connection results
+        const double kwb1 = d.permwbore7(1);
+        m.r().flw.solute1(2) = u;   // liquid velocity "of the previous assembly"
+        m.r().flw.reynolds(1) = -1.0;
+        kx::flow::multi(m.r());
+        if (u < 1.4e-5) {
+            EXPECT_EQ(m.r().flw.reynolds(1), -1.0);   // below the threshold: no update
+            EXPECT_EQ(d.permwbore7(1), kwb1);
+            continue;
+        }
+        // the last flow state: element 1 in state 1, element 2 in state NEQ + 1
+        const i64 pw = d.nn.phase_words;
+        const double r1 = m.r().fl.phase(1, 1, 2, 4, pw), r2 = m.r().fl.phase(2, 5, 2, 4, pw);
+        const double mu1 = m.r().fl.phase(1, 1, 2, 3, pw), mu2 = m.r().fl.phase(2, 5, 2, 3, pw);
+        const double dtube = 2.0 * std::sqrt(8.0e-10);
+        const double re = u * 0.5 * (r1 + r2) * dtube / (0.5 * (mu1 + mu2));
+        EXPECT_NEAR(m.r().flw.reynolds(1), re, 1e-12 * re);
+        EXPECT_LE(d.permwbore7(1), d.perm(3, 1, 1));
+    }
+}
+
+}  // namespace
