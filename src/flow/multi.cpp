@@ -83,6 +83,7 @@ struct Conn {
     i64 i, n1, n2, mat1, mat2, isot;
     double del1, del2, d, w1, w2, area, gb, dpx0;
     double phi1, phi2;
+    double u_prev;   // liquid Darcy velocity of the previous assembly
     // Distance-weighted harmonic mean, 0 when the denominator is 0.
     double H(double a1, double a2) const {
         const double den = w1 * a1 + w2 * a2;
@@ -222,9 +223,9 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         k1 *= s1.ph(3, 3, pw);
         k2 *= s2.ph(3, 3, pw);
         const i64 sol = (cn.i - 1) * c.nph + p;
-        if (mop17 > 0 && isot == 5 && p == 2 && r.drv.cyc.iter <= 3 && std::fabs(fs.solute1(sol)) > 1.4e-5)
+        if (mop17 > 0 && isot == 5 && p == 2 && r.drv.cyc.iter <= 3 && std::fabs(cn.u_prev) > 1.4e-5)
             wellboresim(r, cn.i, cn.n1, cn.n2, cn.mat1, cn.mat2, cn.del1, cn.del2, cn.d, k1, k2, cn.gb,
-                        std::fabs(fs.solute1(sol)), dpx, m1, m2);
+                        std::fabs(cn.u_prev), dpx, m1, m2);
         const double kh = cn.H(k1, k2);
         if (m == 1) {
             fs.porvel(sol) = 0.0;
@@ -583,6 +584,8 @@ void multi(Run& r) {
         const State u1{c.state_ptr(n1, 1), c.pressure(n1, 1)};
         const State u2{c.state_ptr(n2, 1), c.pressure(n2, 1)};
         cn.dpx0 = (u2.P - u1.P) / cn.d;
+        // every flow state steers the wellbore update by the previous assembly's velocity
+        cn.u_prev = nph >= 2 ? fs.solute1((i - 1) * nph + 2) : 0.0;
         double Fm[5];
         for (i64 m = 1; m <= 2 * neq + 1; ++m) {
             const i64 m1 = m <= neq + 1 ? m : 1;

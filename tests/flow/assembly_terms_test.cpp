@@ -280,3 +280,42 @@ TEST(AssemblyLayout, LargestScaledResidualFirstOfTiesAndTheAbsoluteScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConnectionTerms, AdvectiveAreaFactorsOfNegativePermeabilityDirections) {
+    // flow from element 2 (upstream) into element 1, both two-phase; the liquid
+    // flow of each ISOT against that of ISOT 1 (same isotropic permeability)
+    auto liquid_and_gas = [](i64 isot, i64 mop8) {
+        Mini m(2, 1);
+        m.r().drv.rpcap.rp[6][1] = 0.37;
+        m.r().drv.rpcap.rp[7][1] = 0.5;
+        m.element(1, "AF  1", 1, 10.0, 0.1, 1.0e7, 0.05, 10.35, 45.0);
+        m.element(2, "AF  2", 1, 10.0, 0.1, 1.0e7 + 3.0e4, 0.05, 10.25, 45.0);
+        m.connection(1, 1, 2, 0.5, 0.5, 2.0, 0.0, isot);
+        m.r().drv.svz.mop[8] = mop8;
+        m.start();
+        kx::flow::multi(m.r());
+        struct R {
+            double liq, gas, s2, kr1, kr2;
+        };
+        return R{m.r().flw.compo(2), m.r().flw.compo(1), word(m, 2, 1, 2, 1), word(m, 1, 1, 2, 2), word(m, 2, 1, 2, 2)};
+    };
+    const auto ref = liquid_and_gas(1, 0);
+    ASSERT_GT(ref.liq, 0.0);
+    ASSERT_GT(ref.gas, 0.0);
+    struct C {
+        i64 isot, mop8;
+        double factor;
+    };
+    const std::vector<C> cases = {{-1, 0, ref.s2},       {-4, 0, ref.kr2}, {-7, 0, 0.37},
+                                  {-1, 1, 0.37},         {-16, 0, 1.0},    {-2, 2, ref.s2 * 0.5},
+                                  {-13, 0, ref.kr1 / ref.kr2}};
+    for (const C& c : cases) {
+        const auto v = liquid_and_gas(c.isot, c.mop8);
+        EXPECT_NEAR(v.liq / ref.liq, c.factor, 1e-12) << c.isot << " " << c.mop8;
+        EXPECT_DOUBLE_EQ(v.gas, ref.gas) << c.isot;   // other phases keep the full area
+    }
+}
+
+}  // namespace
