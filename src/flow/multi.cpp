@@ -1,11 +1,16 @@
 #include "flow/multi.hpp"
 
+#include <atomic>
+#include <omp.h>
+
 #include <cmath>
 #include <string>
 
 #include "common/fixed_format.hpp"
 #include "flow/flow_needs.hpp"
+#include "fluid/report.hpp"
 #include "fluid/thermal_cond.hpp"
+#include "common/parallel.hpp"
 #include "fluid/eos.hpp"
 
 namespace kx::flow {
@@ -17,6 +22,10 @@ using fmt::ES;
 using fmt::I;
 
 void lst(Run& r, const std::string& s) { r.out().write(s); }
+
+// The per-element area factor, written by every connection of the element; an
+// atomic store, as connections are evaluated in parallel on large meshes.
+void set_afr(Storage& fs, i64 n, double v) { std::atomic_ref<double>(fs.afactorr(n)).store(v, std::memory_order_relaxed); }
 
 // Lines of values, `per` to a line, each as a blank and the given edit.
 void value_lines(Run& r, std::string head, const double* v, i64 n, bool es) {
@@ -259,11 +268,11 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             if (r1 == 0.0) w1 = 0.0;
             if (r2 == 0.0) w1 = 1.0;
             w2 = 1.0 - w1;
-            fs.afactorr(cn.n1) = 1.0;
+            set_afr(fs, cn.n1, 1.0);
             double A = 1.0;
             if (p == r.fl.parnp[1]) {
                 fs.afactord(cn.i) = 1.0;
-                fs.afactorr(cn.n2) = 1.0;
+                set_afr(fs, cn.n2, 1.0);
                 if (isot < 0) {
                     const auto& rp = r.drv.rpcap;
                     const i64 mop8 = r.drv.svz.mop[8];
@@ -296,10 +305,10 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
                         };
                         if (cn.del1 >= cn.del2 && eligible(cn.mat2)) {
                             fs.afactord(cn.i) = sef(S2, cn.mat2);
-                            fs.afactorr(cn.n2) = rel(S2, cn.mat2);
+                            set_afr(fs, cn.n2, rel(S2, cn.mat2));
                         } else if (cn.del2 >= cn.del1 && eligible(cn.mat1)) {
                             fs.afactord(cn.i) = sef(S1, cn.mat1);
-                            fs.afactorr(cn.n1) = rel(S1, cn.mat1);
+                            set_afr(fs, cn.n1, rel(S1, cn.mat1));
                         }
                     } else if (isot >= -15 && isot <= -13) {
                         A = 1.0;
@@ -321,7 +330,7 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             } else {
                 fs.afactor(cn.i) = 1.0;
                 fs.afactord(cn.i) = 1.0;
-                fs.afactorr(cn.n2) = 1.0;
+                set_afr(fs, cn.n2, 1.0);
             }
             if (mop11 <= 1) {
                 kint = dr0 > 0.0 ? k2 : k1;
@@ -552,11 +561,8 @@ void multi(Run& r) {
     detail::refresh_capillary(r, fs.multi_calls == 1);
 
     const double fordex = r.drv.dtdm.fordex;
-    double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
-    for (i64 i = 1; i <= nn.ncon; ++i) {
+    auto setup = [&](i64 i, Conn& cn) {
         const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
-        if (n1 == 0 || n2 == 0 || (n1 > nela && n2 > nela)) continue;
-        Conn cn;
         cn.i = i;
         cn.n1 = n1;
         cn.n2 = n2;
@@ -572,6 +578,73 @@ void multi(Run& r) {
         cn.gb = r.drv.cyc.gf * r.drv.c6(i);
         cn.phi1 = r.drv.e4(n1);
         cn.phi2 = r.drv.e4(n2);
+    };
+    // The flows of all 2 NEQ + 1 flow states of one connection.
+    auto flows = [&](Conn& cn, double (*F)[10]) {
+        const i64 n1 = cn.n1, n2 = cn.n2;
+        const State u1{c.state_ptr(n1, 1), c.pressure(n1, 1)};
+        const State u2{c.state_ptr(n2, 1), c.pressure(n2, 1)};
+        cn.dpx0 = (u2.P - u1.P) / cn.d;
+        // every flow state steers the wellbore update by the previous assembly's velocity
+        cn.u_prev = nph >= 2 ? fs.solute1((cn.i - 1) * nph + 2) : 0.0;
+        double Fm[5];
+        for (i64 m = 1; m <= 2 * neq + 1; ++m) {
+            const i64 m1 = m <= neq + 1 ? m : 1;
+            const i64 m2 = m <= neq + 1 ? 1 : m - neq;
+            const State s1{c.state_ptr(n1, m1), c.pressure(n1, m1)};
+            const State s2{c.state_ptr(n2, m2), c.pressure(n2, m2)};
+            flow_terms(c, cn, m, m1, m2, s1, s2, u1, u2, Fm);
+            for (i64 k = 1; k <= nk1; ++k) F[k][m] = Fm[k];
+        }
+    };
+    auto skip = [&](i64 i) {
+        const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
+        return n1 == 0 || n2 == 0 || (n1 > nela && n2 > nela);
+    };
+    // On large meshes the flows of the connections are formed in parallel first
+    // and then assembled in connection order, so the triplets and sums are those
+    // of the serial loop. Parallel forming needs connections that leave no
+    // order-dependent state behind: no printout, no wellbore permeability update,
+    // no saturation-dependent per-element area factors, and the conductivity model
+    // past its first call.
+    const i64 ncon = nn.ncon;
+    const i64 words = nk1 * (2 * neq + 1);
+    bool parallel = ncon >= 2000 && omp_get_max_threads() > 1 && mop3 < 4 && r.vers.count("THCOND") > 0;
+    if (parallel) {
+        for (i64 i = 1; i <= ncon && parallel; ++i) {
+            const i64 isot = r.drv.c7(i);
+            if ((isot >= -12 && isot <= -10) || (isot == 5 && r.drv.svz.mop[17] > 0)) parallel = false;
+        }
+    }
+    if (parallel) {
+        if (fs.conn_flows.size() < ncon * words) fs.conn_flows.resize(ncon * words, 0.0);
+#pragma omp parallel
+        {
+            fluid::EvalScratch scratch;
+            fluid::eval_scratch() = &scratch;
+            double Fl[5][10];
+#pragma omp for schedule(dynamic, 256)
+            for (i64 i = 1; i <= ncon; ++i) {
+                if (skip(i)) continue;
+                Conn cn;
+                setup(i, cn);
+                flows(cn, Fl);
+                double* out = fs.conn_flows.data() + (i - 1) * words;
+                for (i64 k = 1; k <= nk1; ++k)
+                    for (i64 m = 1; m <= 2 * neq + 1; ++m) out[(k - 1) * (2 * neq + 1) + (m - 1)] = Fl[k][m];
+            }
+            fluid::eval_scratch() = nullptr;
+            critical([&] {
+                for (const auto& l : scratch.lines) r.out().write(l);
+            });
+        }
+    }
+    double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
+    for (i64 i = 1; i <= ncon; ++i) {
+        if (skip(i)) continue;
+        Conn cn;
+        setup(i, cn);
+        const i64 n1 = cn.n1, n2 = cn.n2;
         const bool a1 = n1 <= nela, a2 = n2 <= nela;
         const double fac1 = a1 ? fordex / r.drv.e3(n1) : 0.0;
         const double fac2 = a2 ? fordex / r.drv.e3(n2) : 0.0;
@@ -581,19 +654,12 @@ void multi(Run& r) {
                        fmt::A(r.drv.e1(n2), 5) + ")  ***  (DELT/V1) = " + ES(fac1, 12, 5) + "   (DELT/V2) = " +
                        ES(fac2, 12, 5));
         }
-        const State u1{c.state_ptr(n1, 1), c.pressure(n1, 1)};
-        const State u2{c.state_ptr(n2, 1), c.pressure(n2, 1)};
-        cn.dpx0 = (u2.P - u1.P) / cn.d;
-        // every flow state steers the wellbore update by the previous assembly's velocity
-        cn.u_prev = nph >= 2 ? fs.solute1((i - 1) * nph + 2) : 0.0;
-        double Fm[5];
-        for (i64 m = 1; m <= 2 * neq + 1; ++m) {
-            const i64 m1 = m <= neq + 1 ? m : 1;
-            const i64 m2 = m <= neq + 1 ? 1 : m - neq;
-            const State s1{c.state_ptr(n1, m1), c.pressure(n1, m1)};
-            const State s2{c.state_ptr(n2, m2), c.pressure(n2, m2)};
-            flow_terms(c, cn, m, m1, m2, s1, s2, u1, u2, Fm);
-            for (i64 k = 1; k <= nk1; ++k) F[k][m] = Fm[k];
+        if (parallel) {
+            const double* in = fs.conn_flows.data() + (i - 1) * words;
+            for (i64 k = 1; k <= nk1; ++k)
+                for (i64 m = 1; m <= 2 * neq + 1; ++m) F[k][m] = in[(k - 1) * (2 * neq + 1) + (m - 1)];
+        } else {
+            flows(cn, F);
         }
         fs.c8(i) = F[nk1][1];
         detail::scatter_connection(r, n1, n2, fac1, fac2, F, nz);

@@ -38,6 +38,7 @@ struct Storage {
     Arr<double> fmoldif;   // diffusive flows (k, p, i)
     Arr<double> afactor, afactord;  // liquid area factors per connection
     Arr<double> afactorr;           // area factor per element
+    Arr<double> conn_flows;         // flows of every connection's flow states, formed in parallel
     Arr<double> reynolds, friction; // wellbore connections
     i64 upstream_switch = 0;        // MOP(11) mod 2, fixed at the first assembly
     i64 multi_calls = 0;
