@@ -88,16 +88,9 @@ struct State {
     double ph(i64 p, i64 word, i64 pw) const { return w[(p - 1) * pw + word]; }
 };
 
-struct Conn {
-    i64 i, n1, n2, mat1, mat2, isot;
-    double del1, del2, d, w1, w2, area, gb, dpx0;
-    double phi1, phi2;
-    double u_prev;   // liquid Darcy velocity of the previous assembly
-    // Distance-weighted harmonic mean, 0 when the denominator is 0.
-    double H(double a1, double a2) const {
-        const double den = w1 * a1 + w2 * a2;
-        return den == 0.0 ? 0.0 : a1 * a2 / den;
-    }
+struct Conn : detail::ConnGeometry {
+    double dpx0 = 0;
+    double u_prev = 0;   // liquid Darcy velocity of the previous assembly
 };
 
 struct Ctx {
@@ -561,24 +554,7 @@ void multi(Run& r) {
     detail::refresh_capillary(r, fs.multi_calls == 1);
 
     const double fordex = r.drv.dtdm.fordex;
-    auto setup = [&](i64 i, Conn& cn) {
-        const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
-        cn.i = i;
-        cn.n1 = n1;
-        cn.n2 = n2;
-        cn.mat1 = r.drv.e2(n1);
-        cn.mat2 = r.drv.e2(n2);
-        cn.isot = r.drv.c7(i);
-        cn.del1 = r.drv.c3(i);
-        cn.del2 = r.drv.c4(i);
-        cn.d = cn.del1 + cn.del2;
-        cn.w1 = cn.del2 / cn.d;
-        cn.w2 = cn.del1 / cn.d;
-        cn.area = r.drv.c5(i);
-        cn.gb = r.drv.cyc.gf * r.drv.c6(i);
-        cn.phi1 = r.drv.e4(n1);
-        cn.phi2 = r.drv.e4(n2);
-    };
+    auto setup = [&](i64 i, Conn& cn) { detail::connection_geometry(r, i, cn); };
     // The flows of all 2 NEQ + 1 flow states of one connection.
     auto flows = [&](Conn& cn, double (*F)[10]) {
         const i64 n1 = cn.n1, n2 = cn.n2;
@@ -648,12 +624,7 @@ void multi(Run& r) {
         const bool a1 = n1 <= nela, a2 = n2 <= nela;
         const double fac1 = a1 ? fordex / r.drv.e3(n1) : 0.0;
         const double fac2 = a2 ? fordex / r.drv.e3(n2) : 0.0;
-        if (mop3 >= 4) {
-            lst(r, "");
-            lst(r, " ***** CONNECTION #" + I(i, 5) + "   ELEMENTS (" + fmt::A(r.drv.e1(n1), 5) + "," +
-                       fmt::A(r.drv.e1(n2), 5) + ")  ***  (DELT/V1) = " + ES(fac1, 12, 5) + "   (DELT/V2) = " +
-                       ES(fac2, 12, 5));
-        }
+        if (mop3 >= 4) detail::connection_header(r, cn, fac1, fac2);
         if (parallel) {
             const double* in = fs.conn_flows.data() + (i - 1) * words;
             for (i64 k = 1; k <= nk1; ++k)
@@ -670,6 +641,32 @@ void multi(Run& r) {
 }
 
 namespace detail {
+
+void connection_geometry(Run& r, i64 i, ConnGeometry& g) {
+    const auto& d = r.drv;
+    g.i = i;
+    g.n1 = d.c1(i);
+    g.n2 = d.c2(i);
+    g.mat1 = d.e2(g.n1);
+    g.mat2 = d.e2(g.n2);
+    g.isot = d.c7(i);
+    g.del1 = d.c3(i);
+    g.del2 = d.c4(i);
+    g.d = g.del1 + g.del2;
+    g.w1 = g.del2 / g.d;
+    g.w2 = g.del1 / g.d;
+    g.area = d.c5(i);
+    g.gb = d.cyc.gf * d.c6(i);
+    g.phi1 = d.e4(g.n1);
+    g.phi2 = d.e4(g.n2);
+}
+
+void connection_header(Run& r, const ConnGeometry& g, double fac1, double fac2) {
+    lst(r, "");
+    lst(r, " ***** CONNECTION #" + I(g.i, 5) + "   ELEMENTS (" + fmt::A(r.drv.e1(g.n1), 5) + "," +
+               fmt::A(r.drv.e1(g.n2), 5) + ")  ***  (DELT/V1) = " + ES(fac1, 12, 5) + "   (DELT/V2) = " +
+               ES(fac2, 12, 5));
+}
 
 void listing_values(Run& r, std::string head, const double* v, i64 n, bool es) { value_lines(r, std::move(head), v, n, es); }
 

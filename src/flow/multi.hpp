@@ -27,6 +27,19 @@ void qloss(Run& r);
 
 // Pieces the two assembly variants share.
 namespace detail {
+// Geometry and weights of connection i between elements n1 and n2.
+struct ConnGeometry {
+    i64 i = 0, n1 = 0, n2 = 0, mat1 = 0, mat2 = 0, isot = 0;
+    double del1 = 0, del2 = 0, d = 0, w1 = 0, w2 = 0, area = 0, gb = 0, phi1 = 0, phi2 = 0;
+    // Distance-weighted harmonic mean, 0 when the denominator is 0.
+    double H(double a1, double a2) const {
+        const double den = w1 * a1 + w2 * a2;
+        return den == 0.0 ? 0.0 : a1 * a2 / den;
+    }
+};
+void connection_geometry(Run& r, i64 i, ConnGeometry& g);
+// The connection header of the MOP(3) >= 4 printout.
+void connection_header(Run& r, const ConnGeometry& g, double fac1, double fac2);
 // Values each as a blank and ES12.5 (es) or E12.6, eight to a line after head.
 void listing_values(Run& r, std::string head, const double* v, i64 n, bool es);
 // Sizes the assembly arrays to the problem.

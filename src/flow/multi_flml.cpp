@@ -19,14 +19,8 @@ using fmt::I;
 
 void lst(Run& r, const std::string& s) { r.out().write(s); }
 
-struct Geometry {
-    i64 i, n1, n2, mat1, mat2, isot;
-    double del1, del2, d, w1, w2, area, gb, phi1, phi2;
-    bool gravity_only;   // a material without grain density: no capillary potential
-    double H(double a1, double a2) const {
-        const double den = w1 * a1 + w2 * a2;
-        return den == 0.0 ? 0.0 : a1 * a2 / den;
-    }
+struct Geometry : detail::ConnGeometry {
+    bool gravity_only = false;   // a material without grain density: no capillary potential
 };
 
 struct View {
@@ -275,31 +269,12 @@ void multi_flml(Run& r) {
         const i64 n1 = r.drv.c1(i), n2 = r.drv.c2(i);
         if (n1 == 0 || n2 == 0 || (n1 > nela && n2 > nela)) continue;
         Geometry g;
-        g.i = i;
-        g.n1 = n1;
-        g.n2 = n2;
-        g.mat1 = r.drv.e2(n1);
-        g.mat2 = r.drv.e2(n2);
-        g.isot = r.drv.c7(i);
-        g.del1 = r.drv.c3(i);
-        g.del2 = r.drv.c4(i);
-        g.d = g.del1 + g.del2;
-        g.w1 = g.del2 / g.d;
-        g.w2 = g.del1 / g.d;
-        g.area = r.drv.c5(i);
-        g.gb = r.drv.cyc.gf * r.drv.c6(i);
-        g.phi1 = r.drv.e4(n1);
-        g.phi2 = r.drv.e4(n2);
+        detail::connection_geometry(r, i, g);
         g.gravity_only = r.drv.solid.drok[static_cast<std::size_t>(g.mat1)] <= 0.0 ||
                          r.drv.solid.drok[static_cast<std::size_t>(g.mat2)] <= 0.0;
         const double fac1 = n1 <= nela ? fordex / r.drv.e3(n1) : 0.0;
         const double fac2 = n2 <= nela ? fordex / r.drv.e3(n2) : 0.0;
-        if (mop3 >= 4) {
-            lst(r, "");
-            lst(r, " ***** CONNECTION #" + I(i, 5) + "   ELEMENTS (" + fmt::A(r.drv.e1(n1), 5) + "," +
-                       fmt::A(r.drv.e1(n2), 5) + ")  ***  (DELT/V1) = " + ES(fac1, 12, 5) + "   (DELT/V2) = " +
-                       ES(fac2, 12, 5));
-        }
+        if (mop3 >= 4) detail::connection_header(r, g, fac1, fac2);
         const View u1{state(n1, 1), pw}, u2{state(n2, 1), pw};
         double Fm[5];
         for (i64 m = 1; m <= 2 * neq + 1; ++m) {
