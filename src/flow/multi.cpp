@@ -266,59 +266,7 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             if (p == r.fl.parnp[1]) {
                 fs.afactord(cn.i) = 1.0;
                 set_afr(fs, cn.n2, 1.0);
-                if (isot < 0) {
-                    const auto& rp = r.drv.rpcap;
-                    const i64 mop8 = r.drv.svz.mop[8];
-                    const bool up2 = dr0 > 0.0;
-                    const i64 matu = up2 ? cn.mat2 : cn.mat1;
-                    auto smat = static_cast<std::size_t>(matu);
-                    auto eligible = [&](i64 mt) {
-                        const i64 t = rp.pcap_type[static_cast<std::size_t>(mt)];
-                        return t == 7 || t == 10 || t == 11;
-                    };
-                    auto sr = [&](i64 mt) {
-                        const auto ms = static_cast<std::size_t>(mt);
-                        return rp.pcap_type[ms] == 11 ? std::fabs(rp.rp[1][ms]) : rp.pcap_params[2][ms];
-                    };
-                    auto gam = [&](i64 mt) { return rp.pcap_params[6][static_cast<std::size_t>(mt)]; };
-                    auto sef = [&](double s, i64 mt) {
-                        const double se = (s - sr(mt)) / (1.0 - sr(mt));
-                        return se <= 0.0 ? 0.0 : std::pow(se, 1.0 + gam(mt));
-                    };
-                    if (mop8 == 1 || isot == -7 || isot == -8 || isot == -9) {
-                        A = rp.rp[6][smat];
-                        if (A == 0.0) A = 1.0;
-                    } else if (isot >= -12 && isot <= -10) {
-                        if (dr0 >= 0.0 && cn.del1 >= cn.del2 && eligible(cn.mat2)) A = sef(S2, cn.mat2);
-                        else if (dr0 <= 0.0 && cn.del2 >= cn.del1 && eligible(cn.mat1)) A = sef(S1, cn.mat1);
-                        const double smin = constraints_smin(r);
-                        auto rel = [&](double s, i64 mt) {
-                            const double b = (s - smin) / (1.0 - smin);
-                            return b <= 0.0 ? 0.0 : std::pow(b, 1.0 + gam(mt));
-                        };
-                        if (cn.del1 >= cn.del2 && eligible(cn.mat2)) {
-                            fs.afactord(cn.i) = sef(S2, cn.mat2);
-                            set_afr(fs, cn.n2, rel(S2, cn.mat2));
-                        } else if (cn.del2 >= cn.del1 && eligible(cn.mat1)) {
-                            fs.afactord(cn.i) = sef(S1, cn.mat1);
-                            set_afr(fs, cn.n1, rel(S1, cn.mat1));
-                        }
-                    } else if (isot >= -15 && isot <= -13) {
-                        A = 1.0;
-                        if (k1 > k2) {
-                            k1 = k2 * kr2 / (1e-100 + kr1);
-                            if (cn.del1 == 0.0 && kr1 == 0.0) kr1 = kr2;
-                        } else {
-                            k2 = k1 * kr1 / (1e-100 + kr2);
-                            if (cn.del2 == 0.0 && kr2 == 0.0) kr2 = kr1;
-                        }
-                    } else {
-                        if (isot >= -3) A = up2 ? S2 : S1;
-                        else if (isot >= -6) A = up2 ? kr2 : kr1;
-                        else A = 1.0;
-                        if (mop8 == 2) A *= rp.rp[7][smat];
-                    }
-                }
+                A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
                 fs.afactor(cn.i) = A;
             } else {
                 fs.afactor(cn.i) = 1.0;
@@ -641,6 +589,65 @@ void multi(Run& r) {
 }
 
 namespace detail {
+
+// Area factor of a phase with advective flow (negative ISOT); may change k1,
+// k2, kr1, kr2 for ISOT -13 to -15.
+double area_factor(Run& r, const ConnGeometry& g, double dr0, double S1, double S2, double& k1, double& k2, double& kr1,
+                   double& kr2) {
+    auto& fs = r.flw;
+    double A = 1.0;
+    fs.afactord(g.i) = 1.0;
+    if (g.isot >= 0) return A;
+    const auto& rp = r.drv.rpcap;
+    const i64 mop8 = r.drv.svz.mop[8];
+    const bool up2 = dr0 > 0.0;
+    const auto us = static_cast<std::size_t>(up2 ? g.mat2 : g.mat1);
+    auto eligible = [&](i64 mt) {
+        const i64 t = rp.pcap_type[static_cast<std::size_t>(mt)];
+        return t == 7 || t == 10 || t == 11;
+    };
+    auto sr = [&](i64 mt) {
+        const auto ms = static_cast<std::size_t>(mt);
+        return rp.pcap_type[ms] == 11 ? std::fabs(rp.rp[1][ms]) : rp.pcap_params[2][ms];
+    };
+    auto gam = [&](i64 mt) { return rp.pcap_params[6][static_cast<std::size_t>(mt)]; };
+    auto sef = [&](double s, i64 mt) {
+        const double se = (s - sr(mt)) / (1.0 - sr(mt));
+        return se <= 0.0 ? 0.0 : std::pow(se, 1.0 + gam(mt));
+    };
+    if (mop8 == 1 || g.isot == -7 || g.isot == -8 || g.isot == -9) {
+        A = rp.rp[6][us];
+        if (A == 0.0) A = 1.0;
+    } else if (g.isot >= -12 && g.isot <= -10) {
+        if (dr0 >= 0.0 && g.del1 >= g.del2 && eligible(g.mat2)) A = sef(S2, g.mat2);
+        else if (dr0 <= 0.0 && g.del2 >= g.del1 && eligible(g.mat1)) A = sef(S1, g.mat1);
+        const double smin = constraints_smin(r);
+        auto rel = [&](double s, i64 mt) {
+            const double b = (s - smin) / (1.0 - smin);
+            return b <= 0.0 ? 0.0 : std::pow(b, 1.0 + gam(mt));
+        };
+        if (g.del1 >= g.del2 && eligible(g.mat2)) {
+            fs.afactord(g.i) = sef(S2, g.mat2);
+            set_afr(fs, g.n2, rel(S2, g.mat2));
+        } else if (g.del2 >= g.del1 && eligible(g.mat1)) {
+            fs.afactord(g.i) = sef(S1, g.mat1);
+            set_afr(fs, g.n1, rel(S1, g.mat1));
+        }
+    } else if (g.isot >= -15 && g.isot <= -13) {
+        if (k1 > k2) {
+            k1 = k2 * kr2 / (1e-100 + kr1);
+            if (g.del1 == 0.0 && kr1 == 0.0) kr1 = kr2;
+        } else {
+            k2 = k1 * kr1 / (1e-100 + kr2);
+            if (g.del2 == 0.0 && kr2 == 0.0) kr2 = kr1;
+        }
+    } else {
+        if (g.isot >= -3) A = up2 ? S2 : S1;
+        else if (g.isot >= -6) A = up2 ? kr2 : kr1;
+        if (mop8 == 2) A *= rp.rp[7][us];
+    }
+    return A;
+}
 
 void connection_geometry(Run& r, i64 i, ConnGeometry& g) {
     const auto& d = r.drv;

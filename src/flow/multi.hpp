@@ -38,6 +38,11 @@ struct ConnGeometry {
     }
 };
 void connection_geometry(Run& r, i64 i, ConnGeometry& g);
+// Area factor of the liquid phase with advective flow for a negative ISOT (1 otherwise);
+// sets the connection's diffusive and the element's area factors, and may change
+// k1, k2, kr1, kr2 for ISOT -13 to -15.
+double area_factor(Run& r, const ConnGeometry& g, double dr0, double S1, double S2, double& k1, double& k2, double& kr1,
+                   double& kr2);
 // The connection header of the MOP(3) >= 4 printout.
 void connection_header(Run& r, const ConnGeometry& g, double fac1, double fac2);
 // Values each as a blank and ES12.5 (es) or E12.6, eight to a line after head.

@@ -29,65 +29,6 @@ struct View {
     double ph(i64 p, i64 word) const { return w[(p - 1) * pw + word]; }
 };
 
-// Area factor of a phase with advective flow (negative ISOT); may change k1,
-// k2, kr1, kr2 for ISOT -13 to -15.
-double area_factor(Run& r, const Geometry& g, double dr0, double S1, double S2, double& k1, double& k2, double& kr1,
-                   double& kr2) {
-    auto& fs = r.flw;
-    double A = 1.0;
-    fs.afactord(g.i) = 1.0;
-    if (g.isot >= 0) return A;
-    const auto& rp = r.drv.rpcap;
-    const i64 mop8 = r.drv.svz.mop[8];
-    const bool up2 = dr0 > 0.0;
-    const auto us = static_cast<std::size_t>(up2 ? g.mat2 : g.mat1);
-    auto eligible = [&](i64 mt) {
-        const i64 t = rp.pcap_type[static_cast<std::size_t>(mt)];
-        return t == 7 || t == 10 || t == 11;
-    };
-    auto sr = [&](i64 mt) {
-        const auto ms = static_cast<std::size_t>(mt);
-        return rp.pcap_type[ms] == 11 ? std::fabs(rp.rp[1][ms]) : rp.pcap_params[2][ms];
-    };
-    auto gam = [&](i64 mt) { return rp.pcap_params[6][static_cast<std::size_t>(mt)]; };
-    auto sef = [&](double s, i64 mt) {
-        const double se = (s - sr(mt)) / (1.0 - sr(mt));
-        return se <= 0.0 ? 0.0 : std::pow(se, 1.0 + gam(mt));
-    };
-    if (mop8 == 1 || g.isot == -7 || g.isot == -8 || g.isot == -9) {
-        A = rp.rp[6][us];
-        if (A == 0.0) A = 1.0;
-    } else if (g.isot >= -12 && g.isot <= -10) {
-        if (dr0 >= 0.0 && g.del1 >= g.del2 && eligible(g.mat2)) A = sef(S2, g.mat2);
-        else if (dr0 <= 0.0 && g.del2 >= g.del1 && eligible(g.mat1)) A = sef(S1, g.mat1);
-        const double smin = constraints_smin(r);
-        auto rel = [&](double s, i64 mt) {
-            const double b = (s - smin) / (1.0 - smin);
-            return b <= 0.0 ? 0.0 : std::pow(b, 1.0 + gam(mt));
-        };
-        if (g.del1 >= g.del2 && eligible(g.mat2)) {
-            fs.afactord(g.i) = sef(S2, g.mat2);
-            fs.afactorr(g.n2) = rel(S2, g.mat2);
-        } else if (g.del2 >= g.del1 && eligible(g.mat1)) {
-            fs.afactord(g.i) = sef(S1, g.mat1);
-            fs.afactorr(g.n1) = rel(S1, g.mat1);
-        }
-    } else if (g.isot >= -15 && g.isot <= -13) {
-        if (k1 > k2) {
-            k1 = k2 * kr2 / (1e-100 + kr1);
-            if (g.del1 == 0.0 && kr1 == 0.0) kr1 = kr2;
-        } else {
-            k2 = k1 * kr1 / (1e-100 + kr2);
-            if (g.del2 == 0.0 && kr2 == 0.0) kr2 = kr1;
-        }
-    } else {
-        if (g.isot >= -3) A = up2 ? S2 : S1;
-        else if (g.isot >= -6) A = up2 ? kr2 : kr1;
-        if (mop8 == 2) A *= rp.rp[7][us];
-    }
-    return A;
-}
-
 // Mass flows F[1..NK] into the first element for one flow state.
 void flow_terms(Run& r, const Geometry& g, i64 m, i64 o1, i64 o2, const View& s1, const View& s2, const View& u1,
                 const View& u2, double* F) {
@@ -147,7 +88,7 @@ void flow_terms(Run& r, const Geometry& g, i64 m, i64 o1, i64 o2, const View& s1
             if (r1 == 0.0) w1 = 0.0;
             if (r2 == 0.0) w1 = 1.0;
             w2 = 1.0 - w1;
-            const double A = area_factor(r, g, dr0, S1, S2, k1, k2, kr1, kr2);
+            const double A = detail::area_factor(r, g, dr0, S1, S2, k1, k2, kr1, kr2);
             fs.afactor(g.i) = A;
             if (mop11 == 4) {
                 kint = kh;
