@@ -365,11 +365,7 @@ void kalventrix_omp(Run& r) {
         rfile(r);
         if (r.drv.v.skip == 0) {
             const auto& nn = r.drv.nn;
-            out(r, "");
-            out(r, " MESH HAS" + I(nn.nel, 7) + " ELEMENTS (" + I(r.drv.bc, 7) + " ACTIVE) AND" + I(nn.ncon, 7) +
-                       " CONNECTIONS (INTERFACES) BETWEEN THEM");
-            out(r, " GENER HAS" + I(nn.nogn, 6) + " SINKS/SOURCES");
-            if (r.drv.ran2 != 0) out(r, " BLOCK-BY-BLOCK PERMEABILITY MODIFICATION IS IN EFFECT");
+            print_mesh_counts(r);
             auto& pl = r.drv.plotting;
             if (pl.nx * pl.ny * pl.nz == 0) {
                 pl.nx = nn.nel;
