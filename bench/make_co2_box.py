@@ -2,6 +2,8 @@
 # Writes flow.inp of a 3-D CO2 injection into a brine-filled box (isothermal,
 # 12 MPa, 45 C, 15 wt% NaCl, gravity), meshed by MESHM XYZ.
 # Usage: make_co2_box.py NX NY NZ STEPS > flow.inp
+# Above 100,000 elements (the capacity of the mesh generator) the mesh is written
+# to the file MESH in the current directory instead, in the generator's layout.
 import sys
 nx, ny, nz, steps = (int(a) for a in sys.argv[1:5])
 def rr(v, w=10):
@@ -33,14 +35,33 @@ L.append(rr(12e6, 20) + rr(0.15, 20) + rr(0.0, 20) + rr(45.0, 20))
 L.append("TIMES")
 L.append("    1")
 L.append(rr(1e9))
-L.append("MESHM")
-L.append("XYZ  ")
-L.append(rr(0.0))
-L.append("NX   " + ri(nx, 5) + rr(20.0))
-L.append("NY   " + ri(ny, 5) + rr(20.0))
-L.append("NZ   " + ri(nz, 5) + rr(5.0))
-L.append("")
-L.append("")
+DX, DY, DZ = 20.0, 20.0, 5.0
+if nx * ny * nz <= 100000:
+    L.append("MESHM")
+    L.append("XYZ  ")
+    L.append(rr(0.0))
+    L.append("NX   " + ri(nx, 5) + rr(DX))
+    L.append("NY   " + ri(ny, 5) + rr(DY))
+    L.append("NZ   " + ri(nz, 5) + rr(DZ))
+    L.append("")
+    L.append("")
+else:
+    with open("MESH", "w") as m:
+        m.write("ELEME\n")
+        for i in range(1, nx + 1):
+            for j in range(1, ny + 1):
+                for k in range(1, nz + 1):
+                    m.write(name(i, j, k) + " " * 10 + "    1" + rr(DX * DY * DZ) + rr(DX * DY if k in (1, nz) else 0.0)
+                            + " " * 10 + rr((i - 0.5) * DX) + rr((j - 0.5) * DY) + rr(-(k - 0.5) * DZ) + "\n")
+        m.write("     \nCONNE\n")
+        for i in range(1, nx + 1):
+            for j in range(1, ny + 1):
+                for k in range(1, nz + 1):
+                    a = name(i, j, k)
+                    if i < nx: m.write(a + name(i + 1, j, k) + " " * 19 + "1" + rr(DX / 2) + rr(DX / 2) + rr(DY * DZ) + "\n")
+                    if j < ny: m.write(a + name(i, j + 1, k) + " " * 19 + "2" + rr(DY / 2) + rr(DY / 2) + rr(DX * DZ) + rr(0.0) + "\n")
+                    if k < nz: m.write(a + name(i, j, k + 1) + " " * 19 + "3" + rr(DZ / 2) + rr(DZ / 2) + rr(DX * DY) + rr(1.0) + "\n")
+        m.write("     \n")
 # a vertical well in the middle of the box, open in the lowest quarter
 L.append("GENER")
 ic, jc = (nx + 1) // 2, (ny + 1) // 2

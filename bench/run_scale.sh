@@ -28,7 +28,7 @@ for s in $sizes; do
   esac
   dir=${TMPDIR:-/tmp}/kx_scale_$s
   rm -rf "$dir"; mkdir -p "$dir"; cd "$dir"
-  python3 "$root/bench/make_co2_box.py" $dims "$steps" > flow.inp
+  python3 "$root/bench/make_co2_box.py" $dims "$steps" > flow.inp   # (and MESH above 100,000)
   cp "$root/data/CO2TAB" .
   if command -v perf >/dev/null; then
     OMP_NUM_THREADS=$threads /usr/bin/time -f "%e %M" -o time.txt perf record -F 99 -g -o perf.data "$bin" > screen.txt 2>&1
