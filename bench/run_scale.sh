@@ -45,7 +45,6 @@ for s in $sizes; do
   # inclusive (children) share of a routine, taken from its own line in the flat report
   share() { awk -v s="$1" '$4 == s {gsub("%", "", $1); print $1; exit}' perf.txt 2>/dev/null || echo 0; }
   peos=$(share "kx::fluid::eos"); pmulti=$(share "kx::flow::multi")
-  nel=$(grep -m1 "GENERATE CARTESIAN MESH" flow.out | awk '{print $NF; }' | sed 's/GRID//')
   awk -v s="$s" -v n="$dims" -v st="$steps" -v it="$newton" -v w="$wall" -v pe="${peos:-0}" -v pm="${pmulti:-0}" \
       -v ts="$tsolve" -v li="$linit" -v ns="$solves" -v m="$rss" 'BEGIN {
         split(n, d, " "); ne = d[1] * d[2] * d[3]; it = (it > 0 ? it : 1); ns = (ns > 0 ? ns : 1);
