@@ -43,17 +43,19 @@ os.makedirs("radial_co2",exist_ok=True); open("radial_co2/flow.inp","w").write(s
 # 2. 2-D vertical section with gravity
 NX,NZ=25,12; DX,DZ,DY=8.0,4.0,1.0
 s="CO2 injection at the base of a 2-D vertical brine-filled section, with gravity\n"
-s+=rocks_co2("sand1",0.2,1e-12,1e-13)
+s+=rocks_co2("sand1",0.2,1e-12,5e-13)
 s+="MULTI\n    3    3    3    6\n"
 s+=param(mop=mop,timax=60*day,delten=10,deltmx=1e5,gf=9.81,dep=(10.0e6,0.10,0.0,40.0))
 s+=times([5*day,20*day,60*day])
-s+="MESHM\nXYZ  \n"+rr(0.0)+"\nNX   "+ri(NX,5)+rr(DX)+"\nNY   "+ri(1,5)+rr(DY)+"\nNZ   "+ri(NZ,5)+rr(DZ)+"\n\n\n"
+# beyond the 25 columns of 8 m, seven columns widening to 50 km carry the pressure away
+far=[20.0,50.0,150.0,500.0,2000.0,1.0e4,5.0e4]
+s+="MESHM\nXYZ  \n"+rr(0.0)+"\nNX   "+ri(NX,5)+rr(DX)+"".join("\nNX   "+ri(1,5)+rr(w) for w in far)+"\nNY   "+ri(1,5)+rr(DY)+"\nNZ   "+ri(NZ,5)+rr(DZ)+"\n\n\n"
 alph="123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def nm(i,k): return "A"+alph[k-1]+"1"+str(i).rjust(2)
 s+="GENER\n"+nm(1,NZ)+"inj 1"+" "*25+"COM3 "+rr(0.01)+"\n\n"
 # hydrostatic start: brine of 10 wt% NaCl near 40 C, about 1070 kg/m3
 s+="INCON\n"
-for i in range(1,NX+1):
+for i in range(1,NX+len(far)+1):
     for k in range(1,NZ+1):
         depth=(k-0.5)*DZ
         s+=nm(i,k)+" "*10+"\n"+rr(10.0e6+1070*9.81*depth,20)+rr(0.10,20)+rr(0.0,20)+rr(40.0,20)+"\n"

@@ -19,6 +19,21 @@ namespace kxrun {
 
 namespace fs = std::filesystem;
 
+// Scratch directories of this process; removed at exit when every test passed
+// (kept for inspection otherwise).
+struct ScratchDirs {
+    std::vector<fs::path> dirs;
+    ~ScratchDirs() {
+        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        std::error_code ec;
+        for (const auto& d : dirs) fs::remove_all(d, ec);
+    }
+};
+inline ScratchDirs& scratch_dirs() {
+    static ScratchDirs s;
+    return s;
+}
+
 // A fresh directory under the system temp directory, named after the test;
 // it holds a copy of the shipped CO2 table.
 inline fs::path scratch(const std::string& tag = "") {
@@ -28,6 +43,7 @@ inline fs::path scratch(const std::string& tag = "") {
     fs::remove_all(d);
     fs::create_directories(d);
     fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "CO2TAB", d / "CO2TAB");
+    scratch_dirs().dirs.push_back(d);
     return d;
 }
 

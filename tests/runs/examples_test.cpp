@@ -1,0 +1,68 @@
+// The shipped sample problems run as they stand, and their results agree with
+// what their READMEs tell the user to look for.
+#include <cmath>
+
+#include "run_support.hpp"
+
+using namespace kxrun;
+
+namespace {
+
+fs::path example_copy(const std::string& name) {
+    const fs::path dir = scratch();
+    fs::copy_file(fs::path(KX_SOURCE_DIR) / "examples" / name / "flow.inp", dir / "flow.inp");
+    return dir;
+}
+
+// Radius where the profile crosses the value v (linear between nodes).
+double crossing(const std::vector<MeshElement>& mesh, const std::vector<Row>& rows, double v) {
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if ((rows[i - 1].t - v) * (rows[i].t - v) <= 0) {
+            const double w = (rows[i - 1].t - v) / (rows[i - 1].t - rows[i].t);
+            return mesh[i - 1].x + w * (mesh[i].x - mesh[i - 1].x);
+        }
+    return -1;
+}
+
+}  // namespace
+
+TEST(Examples, HotWaterFrontMatchesTheHeatBalance) {
+    const auto dir = example_copy("hot_water_injection");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const auto mesh = read_mesh(dir / "MESH");
+    const auto tables = element_tables(dir / "flow.out");
+    const double year = 365 * 86400.0;
+    ASSERT_TRUE(tables.count(year));
+    const auto& rows = tables.at(year);
+    ASSERT_EQ(rows.size(), mesh.size());
+    // Injected 1 kg/s of water at 3.77e5 J/kg into water of 20 C at 5 MPa (8.89e4 J/kg,
+    // steam tables); the hot zone holds it at the injection temperature (88.9 C for
+    // that enthalpy): pi r^2 H ((1 - phi) rho_R c_R dT + phi rho_w dh) = Q t dh,
+    // with rho_w = 967 kg/m3 at 89 C.
+    const double dh = 3.77e5 - 8.89e4, dT = 88.9 - 20.0;
+    const double per_volume = 0.8 * 2650 * 1000 * dT + 0.2 * 967 * dh;
+    const double r_front = std::sqrt(1.0 * year * dh / (M_PI * 10.0 * per_volume));
+    EXPECT_NEAR(rows.front().t, 88.9, 0.3);
+    EXPECT_NEAR(rows.back().t, 20.0, 1e-6);
+    EXPECT_NEAR(crossing(mesh, rows, 20.0 + dT / 2), r_front, 0.05 * r_front);
+}
+
+TEST(Examples, Co2RisesInTheVerticalSection) {
+    const auto dir = example_copy("co2_gravity_xyz");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const auto mesh = read_mesh(dir / "MESH");
+    const auto tables = element_tables(dir / "flow.out");
+    ASSERT_TRUE(tables.count(60 * 86400.0));
+    const auto& rows = tables.at(60 * 86400.0);
+    ASSERT_EQ(rows.size(), mesh.size());
+    // elements by column i (outer) and layer k (inner, 1 at the top), 12 layers
+    const std::size_t nz = 12;
+    auto at = [&](std::size_t i, std::size_t k) -> const Row& { return rows[(i - 1) * nz + (k - 1)]; };
+    // injected at the bottom of column 1, the gas has reached the top layer there
+    EXPECT_GT(at(1, 1).sg, 0.05);
+    // hydrostatic gradient in the far columns: rho g dz with brine of 1070 kg/m3
+    const std::size_t last = rows.size() / nz;
+    const double grad = (at(last, nz).p - at(last, 1).p) / (mesh[(last - 1) * nz].z - mesh[(last - 1) * nz + nz - 1].z);
+    EXPECT_NEAR(grad, 1070 * 9.81, 0.02 * 1070 * 9.81);
+    EXPECT_EQ(at(last, 1).sg, 0.0);
+}
