@@ -843,9 +843,6 @@ void qreaction(Run& r) {
 
 namespace kx::flow {
 
-double constraints_smin(Run& r) {
-    (void)r;
-    return 0.0;
-}
+double constraints_smin(Run& r) { return r.chin.constraints(1); }
 
 }  // namespace kx::flow

@@ -12,12 +12,8 @@
 
 namespace kx::fluid {
 
-
-
-
-
 inline double maxtvalue(Run& r) { return r.fl.maxtvalue; }
 inline double co2_tc(Run& r) { return r.fl.crida.tc; }
-inline double co2_top_temperature(Run& r) { return r.fl.co2.tkv(r.fl.co2.ntk); }
 inline double fuga_coe2(Run& r) { return fuga_coe2_ref(r); }
+
 }  // namespace kx::fluid
