@@ -22,7 +22,8 @@ struct Column {
     double p0 = 1.0e6, t0 = 20.0, tb = 80.0;   // initial state and boundary temperature
     bool boundary = true;
     double timax = 1.0e5, delten = 1.0e3, deltmx = 1.0e4, dt_min = 0.0, redlt = 4.0;
-    int noite = 8, mcyc = 500, mcypr = 9999, mop16 = 4, kdata = 1;
+    int noite = 8, mcyc = 500, mcypr = 9999, mop16 = 4, kdata = 1, neq = 4;
+    double x2 = 0.0;   // initial salt variable
     double re1 = 1.0e-5;
     std::vector<double> times;
     std::string gener;     // records of a GENER block (without its keyword and end record)
@@ -37,14 +38,14 @@ struct Column {
         o << "ROCK1    1" << r10(2600.0) << r10(por) << r10(perm) << r10(perm) << r10(perm) << r10(2.5) << r10(1000.0)
           << "\n";
         o << r10(compr) << r10(0.0) << r10(2.5) << "\n\n";
-        o << "MULTI\n    3    4    3    6\n";
+        o << "MULTI\n    3" << I(neq, 5) << "    3    6\n";
         std::string mop(24, '0');
         mop[15] = static_cast<char>('0' + mop16);
         o << "PARAM\n" << I(noite, 2) << I(kdata, 2) << I(mcyc, 4) << "    " << I(mcypr, 4) << mop << "\n";
         o << r10(0.0) << r10(timax) << r10(delten) << r10(deltmx) << "     " << F(dt_min, 5, 3) << r10(0.0) << r10(redlt)
           << r10(1.0) << "\n";
         o << r10(re1) << r10(1.0) << "\n";
-        o << E(p0, 20, 13) << E(0.0, 20, 13) << E(0.0, 20, 13) << E(t0, 20, 13) << "\n";
+        o << E(p0, 20, 13) << E(x2, 20, 13) << E(0.0, 20, 13) << E(t0, 20, 13) << "\n";
         if (!times.empty()) {
             o << "TIMES\n" << I(static_cast<long>(times.size()), 5) << "\n";
             for (std::size_t k = 0; k < times.size(); ++k) o << r10(times[k]) << ((k % 8 == 7 || k + 1 == times.size()) ? "\n" : "");
@@ -61,7 +62,7 @@ struct Column {
               << r10(area) << r10(0.0) << "\n";
         o << "\n";
         if (!gener.empty()) o << "GENER\n" << gener << "\n";
-        if (boundary) o << "INCON\nB   1\n" << E(p0, 20, 13) << E(0.0, 20, 13) << E(0.0, 20, 13) << E(tb, 20, 13) << "\n\n";
+        if (boundary) o << "INCON\nB   1\n" << E(p0, 20, 13) << E(x2, 20, 13) << E(0.0, 20, 13) << E(tb, 20, 13) << "\n\n";
         o << "START\n" << extra << "ENDCY\n";
         return o.str();
     }

@@ -92,3 +92,30 @@ TEST(TimeLoop, MassOfInjectedWaterIsConservedStepByStep) {
     EXPECT_NEAR(m1.tab[5][1] - m0.tab[5][1], injected, 1e-10 * m0.tab[5][1]);
     EXPECT_GT(run.r().drv.p1(1), c.p0);   // the closed column is pressurised
 }
+
+TEST(TimeLoop, CO2ReachingBrineElementsConvergesWithSaturationDependentMobility) {
+    // CO2 injected at the far end of a brine column open at its other end: the gas reaches
+    // element after element of single-phase brine, each appearing with a vanishing
+    // saturation; with Corey mobilities every step converges without a reduction.
+    Column c;
+    c.n = 10;
+    c.dx = 1.0;
+    c.por = 0.2;
+    c.neq = 3;           // isothermal
+    c.p0 = 1.0e7;
+    c.x2 = 0.05;
+    c.t0 = c.tb = 40.0;
+    c.timax = 1.0e7;
+    c.delten = 1.0e3;
+    c.deltmx = 1.0e5;
+    c.gener = "A  10INJ 1" + std::string(25, ' ') + "COM3 " + kx::fmt::E(1.0e-3, 10, 4) + kx::fmt::E(0.0, 10, 4) + "\n";
+    c.extra = "RPCAP\n    3           0.3      0.05\n    1           0.0       0.0       1.0\n";
+    ColumnRun run(c, "co2front");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    EXPECT_EQ(run.r().drv.cyc.sumtim, c.timax);
+    EXPECT_EQ(run.count("flow.out", "REDUCE TIME STEP"), 0);
+    int two_phase = 0;
+    for (kx::i64 n = 1; n <= c.n; ++n) two_phase += run.r().drv.p1(4 * (n - 1) + 3) > 5.0 ? 1 : 0;
+    EXPECT_GE(two_phase, 3);   // the gas has spread over several elements that started as brine
+}
