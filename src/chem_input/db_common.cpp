@@ -1,5 +1,7 @@
 #include "chem_input/db_common.hpp"
 
+#include "common/messages.hpp"
+
 #include <cmath>
 
 #include "chem_input/name_conv.hpp"
@@ -74,6 +76,23 @@ void set_species_constants(Run& r, i64 j, double a0, double z) {
     d.chemcons2(j, 3) = re * re * re;
     d.chemcons2(j, 4) = a0 != 0.0 ? 166027.0 * z * z / a0 : 0.0;
     d.chemcons2(j, 5) = 0.19 * (az - 1.0);
+}
+
+void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bool take_all, i64 npri,
+                         const std::string& file) {
+    auto& d = r.chin;
+    if (!take_all) {
+        for (i64 k = 1; k <= nlisted; ++k)
+            if (!found[static_cast<std::size_t>(k)]) {
+                to_log(r, "");
+                to_log(r, "Error: The defined secondary species:    " + d.names(NAMES_AQX + k) +
+                              "               is not found in the database");
+                stop("Error: the defined secondary species " + d.names(NAMES_AQX + k) + " is not found in the database " +
+                     file);
+            }
+    }
+    for (i64 i = 1; i <= npri; ++i) d.names(NAMES_AQ + i) = d.names(i);
+    for (i64 k = 1; k <= d.ichemcons(1); ++k) d.names(NAMES_AQ + npri + k) = d.names(NAMES_AQX + k);
 }
 
 }  // namespace kx::chem_input

@@ -2,6 +2,7 @@
 // Small helpers shared by the thermodynamic-database readers: listings,
 // record tests and name handling.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "common/run.hpp"
@@ -40,5 +41,10 @@ bool is_dissolved_gas(std::string_view normal_name);
 
 // The derived activity terms of aqueous species j from a0 and z.
 void set_species_constants(Run& r, i64 j, double a0, double z);
+// After the aqueous complexes of a database: stops on the first complex listed in the
+// chemical input that the database did not hold (named with the database file), then
+// rebuilds the list of all aqueous species (primary species, then the complexes).
+void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bool take_all, i64 npri,
+                         const std::string& file);
 
 }  // namespace kx::chem_input

@@ -328,18 +328,8 @@ struct OwnReader {
         }
         if (take_all) {
             d.ichemcons(1) = k - 1;
-        } else {
-            for (i64 kl = 1; kl <= nlisted; ++kl)
-                if (!found[static_cast<std::size_t>(kl)]) {
-                    to_log(r, "");
-                    to_log(r, "Error: The defined secondary species:    " + d.names(NAMES_AQX + kl) +
-                                  "               is not found in the database");
-                    stop("Error: the defined secondary species " + d.names(NAMES_AQX + kl) +
-                         " is not found in the database " + f.name());
-                }
         }
-        for (i64 i = 1; i <= npri(); ++i) d.names(NAMES_AQ + i) = d.names(i);
-        for (i64 kk = 1; kk <= d.ichemcons(1); ++kk) d.names(NAMES_AQ + npri() + kk) = d.names(NAMES_AQX + kk);
+        finish_aqueous_list(r, found, nlisted, take_all, npri(), f.name());
         to_log(r, "");
         to_log(r, " --- List of all possible aqueous complexes --- ");
         for (const auto& p : possible) to_log(r, std::string(10, ' ') + fmt::A(p, 20));

@@ -276,18 +276,8 @@ struct XptReader {
         }
         if (take_all) {
             d.ichemcons(1) -= 1;
-        } else {
-            for (i64 k = 1; k <= nlisted; ++k)
-                if (!found[static_cast<std::size_t>(k)]) {
-                    to_log(r, "");
-                    to_log(r, "Error: The defined secondary species:    " + d.names(NAMES_AQX + k) +
-                                  "               is not found in the database");
-                    stop("Error: the defined secondary species " + d.names(NAMES_AQX + k) +
-                         " is not found in the database " + f.name());
-                }
         }
-        for (i64 i = 1; i <= npri(); ++i) d.names(NAMES_AQ + i) = d.names(i);
-        for (i64 k = 1; k <= d.ichemcons(1); ++k) d.names(NAMES_AQ + npri() + k) = d.names(NAMES_AQX + k);
+        finish_aqueous_list(r, found, nlisted, take_all, npri(), f.name());
         to_log(r, "");
         to_log(r, " --- List of all possible aqueous complexes --- ");
         for (const auto& p : possible) to_log(r, std::string(10, ' ') + p);
