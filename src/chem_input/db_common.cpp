@@ -95,4 +95,17 @@ void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bo
     for (i64 k = 1; k <= d.ichemcons(1); ++k) d.names(NAMES_AQ + npri + k) = d.names(NAMES_AQX + k);
 }
 
+void both(Run& r, std::string_view line) {
+    to_log(r, line);
+    to_chem(r, line);
+}
+
+[[noreturn]] void too_many(Run& r, const std::string& what, i64 limit) {
+    to_log(r, "  " + what);
+    to_log(r, "  Maximum allowed is: " + std::to_string(limit));
+    to_chem(r, what);
+    to_chem(r, "Maximum allowed is: " + std::to_string(limit));
+    stop(what + " (maximum " + std::to_string(limit) + ")");
+}
+
 }  // namespace kx::chem_input

@@ -15,6 +15,11 @@ RecordFile& runlog(Run& r);
 RecordFile& chemout(Run& r);
 void to_log(Run& r, std::string_view line);
 void to_chem(Run& r, std::string_view line);
+// One line to both the run log and the chemistry listing.
+void both(Run& r, std::string_view line);
+// Limit overrun: two lines to the run log, the same without leading blanks to the
+// chemistry listing, then the stop.
+[[noreturn]] void too_many(Run& r, const std::string& what, i64 limit);
 
 // Normal form of a name without trailing blanks (20 characters at most).
 std::string norm(std::string_view name);

@@ -44,20 +44,6 @@ std::string with_value(std::string_view text, std::string_view value) {
     return s + std::string(value);
 }
 
-void both(Run& r, std::string_view line) {
-    to_log(r, line);
-    to_chem(r, line);
-}
-
-// Limit overrun: two lines to the run log, the same without leading blanks to the chemistry listing.
-[[noreturn]] void too_many(Run& r, const std::string& what, i64 limit) {
-    to_log(r, "  " + what);
-    to_log(r, "  Maximum allowed is: " + std::to_string(limit));
-    to_chem(r, what);
-    to_chem(r, "Maximum allowed is: " + std::to_string(limit));
-    stop(what + " (maximum " + std::to_string(limit) + ")");
-}
-
 struct OwnReader {
     Run& r;
     DbStorage& d;

@@ -14,19 +14,6 @@ namespace {
 constexpr i64 MAX_DB_PRI = 70;
 constexpr i64 MAX_GRID_MIN = GRID_GAS0 - GRID_MIN0;   // mineral tables of the grid block
 
-void both(Run& r, std::string_view line) {
-    to_log(r, line);
-    to_chem(r, line);
-}
-
-[[noreturn]] void too_many(Run& r, const std::string& what, i64 limit) {
-    to_log(r, "  " + what);
-    to_log(r, "  Maximum allowed is: " + std::to_string(limit));
-    to_chem(r, what);
-    to_chem(r, "Maximum allowed is: " + std::to_string(limit));
-    stop(what + " (maximum " + std::to_string(limit) + ")");
-}
-
 bool has(std::string_view rec, std::string_view key) { return rec.find(key) != std::string_view::npos; }
 
 struct XptReader {
