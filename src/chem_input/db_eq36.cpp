@@ -25,11 +25,6 @@ bool is_sep(const std::string& rec) { return rec.compare(0, 16, SEPARATOR) == 0;
 bool is_header(const std::string& rec, const char* h) { return fmt::A(rec, 16) == h; }
 bool contains(const std::string& rec, std::string_view key) { return rec.find(key) != std::string::npos; }
 
-void both(Run& r, std::string_view line) {
-    to_log(r, line);
-    to_chem(r, line);
-}
-
 using Grid = std::array<double, MAX_TEMP>;
 
 // One reaction as read: components (normalised) and coefficients in program
