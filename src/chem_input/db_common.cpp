@@ -108,4 +108,25 @@ void both(Run& r, std::string_view line) {
     stop(what + " (maximum " + std::to_string(limit) + ")");
 }
 
+void check_primaries_found(Run& r, const std::vector<bool>& found, i64 npri, const std::string& file) {
+    auto& d = r.chin;
+    bool missing = false;
+    for (i64 i = 1; i <= npri; ++i)
+        if (!found[static_cast<std::size_t>(i)]) {
+            to_log(r, "Error: The primary species:    " + d.names(i) + "    is not found in the thermo database");
+            missing = true;
+        }
+    if (missing) {
+        to_log(r, "Execution aborted - stop   ");
+        stop("Error: primary species not found in the thermo database " + file);
+    }
+}
+
+void add_dissolved_gas(Run& r, i64 j) {
+    auto& d = r.chin;
+    if (d.iso_ind(9) >= 8) return;
+    d.iso_ind(9) += 1;
+    d.iso_ind(d.iso_ind(9)) = j;
+}
+
 }  // namespace kx::chem_input

@@ -49,6 +49,11 @@ void set_species_constants(Run& r, i64 j, double a0, double z);
 // After the aqueous complexes of a database: stops on the first complex listed in the
 // chemical input that the database did not hold (named with the database file), then
 // rebuilds the list of all aqueous species (primary species, then the complexes).
+// Lists every primary species of the chemical input that the database did not hold
+// and stops when there is one.
+void check_primaries_found(Run& r, const std::vector<bool>& found, i64 npri, const std::string& file);
+// Records aqueous species j as a dissolved gas (at most eight are kept).
+void add_dissolved_gas(Run& r, i64 j);
 void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bool take_all, i64 npri,
                          const std::string& file);
 

@@ -244,23 +244,10 @@ struct OwnReader {
             if (!found[static_cast<std::size_t>(i)] && is_dissolved_gas(nm)) add_iso(i);
             found[static_cast<std::size_t>(i)] = true;
         }
-        bool missing = false;
-        for (i64 i = 1; i <= npri(); ++i)
-            if (!found[static_cast<std::size_t>(i)]) {
-                to_log(r, "Error: The primary species:    " + d.names(i) + "    is not found in the thermo database");
-                missing = true;
-            }
-        if (missing) {
-            to_log(r, "Execution aborted - stop   ");
-            stop("Error: primary species not found in the thermo database " + f.name());
-        }
+        check_primaries_found(r, found, npri(), f.name());
     }
 
-    void add_iso(i64 j) {
-        if (d.iso_ind(9) >= 8) return;
-        d.iso_ind(9) += 1;
-        d.iso_ind(d.iso_ind(9)) = j;
-    }
+    void add_iso(i64 j) { add_dissolved_gas(r, j); }
 
     void store_reaction(Arr2<double>& stq, Arr2<i64>& idx, Arr2<double>& lk, Arr2<double>* vol, i64 row,
                         const Entry& e, const std::array<double, 6>& c) {
