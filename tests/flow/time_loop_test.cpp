@@ -145,6 +145,14 @@ TEST(TimeLoopEndTime, FirstStepLongerThanTheEndTimeIsCut) {
     EXPECT_EQ(run.r().drv.cyc.kcyc, 1);
     EXPECT_EQ(step_sizes(run), std::vector<double>{1.0});
     EXPECT_EQ(run.count("flow.out", "OUTPUT DATA AFTER ("), 1);
+
+    // A start time already past the end time ends the run before its first step.
+    c.tstart = 2.0;
+    ColumnRun late(c, "start_past");
+    late.go();
+    ASSERT_EQ(late.status, 0) << late.stop_text;
+    EXPECT_EQ(late.r().drv.cyc.kcyc, 0);
+    EXPECT_EQ(late.r().drv.cyc.sumtim, 2.0);
 }
 
 TEST(TimeLoopEndTime, RestartCloseToTheEndTimeTakesOneShortStep) {
