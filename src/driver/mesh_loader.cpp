@@ -409,6 +409,10 @@ bool load_mesh(Run& r) {
 
     NameIndex names;
     if (!element_records(r, in, names)) return false;
+    if (d.nn.nel == 0)
+        input_error(fname, in.line_no(), "",
+                    "the mesh has no elements (no element record before the blank record that ends them, or "
+                    "every element names a material that is not in ROCKS)");
     element_lists(r);
     foft_names(r, names);
 
