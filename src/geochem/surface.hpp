@@ -1,0 +1,68 @@
+#pragma once
+// Surface complexation of one grid block: the surface complexes by mass action
+// with an electrostatic factor, one charge-potential equation per active
+// surface (constant capacitance, linear diffuse layer, Gouy-Chapman), and the
+// derivatives the Newton solvers need.
+#include "common/array.hpp"
+
+namespace kx {
+struct Run;
+}
+
+namespace kx::geochem {
+
+inline constexpr double FARADAY = 96485.0;
+inline constexpr double RGAS = 8.3144;
+inline constexpr double EPS_EPS0_R = 5.778832261599998e-9;   // relative permittivity x eps0 x R
+inline constexpr double LN10 = 2.302585092994046;
+
+// The surface system, constant for the run. Complex j has nslot(j) slots
+// with species slot_species(j, q) and coefficient nu(j, q), charge z(j) and
+// dz(j) = sum of nu z over the slots that are aqueous primaries. Primary
+// surface species p = 1..nsp is primary npri_aq + p, on surface psurf(p),
+// with site density rho(p), charge zp(p) and multidentate flag flag(p).
+// Surface m has model(m) (1 constant capacitance, 2 linear diffuse layer,
+// 3 Gouy-Chapman, other none) and capacitance cap(m).
+struct SurfaceSystem {
+    i64 npri = 0, npri_aq = 0, nsc = 0, nsp = 0, ih2o = 0;
+    Arr<i64> nslot;              // nsc
+    Arr2<i64> slot_species;      // (nsc, max slots)
+    Arr2<double> nu;             // (nsc, max slots)
+    Arr<double> z, dz;           // nsc
+    Arr<i64> psurf;              // nsp
+    Arr<double> rho, zp;         // nsp
+    Arr<i64> flag;               // nsp
+    Arr<i64> model;              // 5
+    Arr<double> cap;             // 5
+};
+
+// One evaluation's inputs and outputs (the caller's arrays, 1-based).
+struct SurfaceEval {
+    // in
+    double tk = 298.15, ionic = 0.0, w = 1.0;
+    const Arr<double>* gamp = nullptr;   // activity coefficients of the primaries
+    const Arr<double>* cp = nullptr;     // primary concentrations
+    const Arr<double>* logk = nullptr;   // log K of each surface complex
+    const Arr<double>* area = nullptr;   // sorption area of each surface, m2 per kg water
+    const Arr<double>* x = nullptr;      // potential variable of each surface
+    i64 nact = 0;
+    const Arr<i64>* active = nullptr;    // surface number of each active position
+    const Arr<i64>* pos = nullptr;       // active position of each complex (0 none)
+    // out
+    Arr<double>* cd = nullptr;           // surface complex concentrations
+    Arr2<double>* dr_dx = nullptr;       // (45, 45): d R_k / d X_k'
+    Arr2<double>* du_dx = nullptr;       // (45, 45): d (surface part of total s) / d X at (s, k)
+    Arr2<double>* dr_dc = nullptr;       // (45, 45): d R_k / d ln c_s at (k, s)
+    Arr2<double>* wdc = nullptr;         // (45, 45): w d c_j / d ln c_s at (j, s)
+    Arr<double>* res = nullptr;          // charge-potential residual of each active position
+};
+
+// Mass action of the surface complexes.
+void cd_cp(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+// Derivatives of the complexes with respect to the relative changes of the primaries.
+void dcd_dcp(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+// The whole model: mass action, the potential equations of the active
+// surfaces with their derivatives, and the complex derivatives.
+void admodel(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+
+}  // namespace kx::geochem
