@@ -46,35 +46,39 @@ bool inside(double x) { return x > 0.0 && x < 1.0; }
 
 // The site fractions beta(k) of every species; returns nothing, stops on an
 // ambiguous or out-of-range balance.
-void site_fractions(Run& r, const ExchangeSystem& ex, const Arr<double>& gam, const Arr<double>& conc,
-                    const Arr<double>& sel, Arr<double>& beta) {
-    const i64 ref = ex.ref;
-    for (i64 k = 1; k <= ex.nex; ++k)
-        if (ex.z(k) <= 0.0) exchange_stop(r, "error: check charge of exchangeable cations");
-    if (sel(ref) != 1.0) exchange_stop(r, "error:check exchange coef.for primary ads.");
-    const i64 jr = ex.cation(ref);
+void site_fractions(Run& r, const Arr<double>& gam, const Arr<double>& conc, i64 site, Arr<double>& beta) {
+    const auto& cs = r.chs;
+    const auto& z = r.chin.chemcons.z;
+    const auto& v = r.chin.chemcons.valence_ratio;
+    const i64 nex = r.chin.ichemcons.nexc(), ref = r.chin.ichemcons.nexref(), conv = r.chin.ichemcons.nexconv();
+    auto sel = [&](i64 k) { return cs.multixsite3(site, k); };
+    auto zk = [&](i64 k) { return z(cs.iexchnode(k)); };
+    for (i64 k = 1; k <= nex; ++k)
+        if (zk(k) <= 0.0) exchange_stop(r, "error: check charge of exchangeable cations");
+    if (ref < 1 || ref > nex || sel(ref) != 1.0) exchange_stop(r, "error:check exchange coef.for primary ads.");
+    const i64 jr = cs.iexchnode(ref);
     const double ar = gam(jr) * conc(jr);
     CubicRoots roots;
     double x = 0.0;
-    if (ex.conv == 3) {
+    if (conv == 3) {
         double s = 0.0;
-        for (i64 k = 1; k <= ex.nex; ++k) {
-            const i64 j = ex.cation(k);
-            beta(k) = std::pow(gam(j) * conc(j), 1.0 / ex.z(k)) * std::pow(ar, -1.0 / ex.z(ref)) / sel(k);
+        for (i64 k = 1; k <= nex; ++k) {
+            const i64 j = cs.iexchnode(k);
+            beta(k) = std::pow(gam(j) * conc(j), 1.0 / zk(k)) * std::pow(ar, -1.0 / zk(ref)) / sel(k);
             s += beta(k);
         }
         x = 1.0 / s;
         if (!(x >= 0.0 && x <= 1.0)) ambiguity(r, roots);
-        for (i64 k = 1; k <= ex.nex; ++k) beta(k) *= x;
+        for (i64 k = 1; k <= nex; ++k) beta(k) *= x;
         return;
     }
     double s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    for (i64 k = 1; k <= ex.nex; ++k) {
-        const i64 j = ex.cation(k);
-        beta(k) = k == ref ? 1.0 : std::pow(sel(k), -ex.z(k)) * gam(j) * conc(j) * std::pow(ar, -ex.v(k));
-        if (ex.v(k) == 1.0) s1 += beta(k);
-        else if (ex.v(k) == 2.0) s2 += beta(k);
-        else if (ex.v(k) == 3.0) s3 += beta(k);
+    for (i64 k = 1; k <= nex; ++k) {
+        const i64 j = cs.iexchnode(k);
+        beta(k) = k == ref ? 1.0 : std::pow(sel(k), -zk(k)) * gam(j) * conc(j) * std::pow(ar, -v(k));
+        if (v(k) == 1.0) s1 += beta(k);
+        else if (v(k) == 2.0) s2 += beta(k);
+        else if (v(k) == 3.0) s3 += beta(k);
     }
     if (s3 != 0.0) {
         roots = cubic(r, s2 / s3, s1 / s3, -1.0 / s3);
@@ -92,17 +96,18 @@ void site_fractions(Run& r, const ExchangeSystem& ex, const Arr<double>& gam, co
         x = 1.0 / s1;
     }
     if (!(x >= 0.0 && x <= 1.0)) ambiguity(r, roots);
-    for (i64 k = 1; k <= ex.nex; ++k) beta(k) *= std::pow(x, ex.v(k));
+    for (i64 k = 1; k <= nex; ++k) beta(k) *= std::pow(x, v(k));
 }
 
 // The site evaluation shared by cx_ct and the differences of dcx_dcp.
-void site_eval(Run& r, const ExchangeSystem& ex, Arr<double>& x, const Arr<double>& gam, const Arr<double>& conc,
-               const ExchangeBlock& b, const Arr<double>& sel, double& ct) {
-    ct = exchange_ct(ex, b);
-    site_fractions(r, ex, gam, conc, sel, x);
-    for (i64 k = 1; k <= ex.nex; ++k) {
+void site_eval(Run& r, Arr<double>& x, const Arr<double>& gam, const Arr<double>& conc, const ExchangeBlock& b,
+               i64 site, double& ct) {
+    ct = exchange_ct(r, b);
+    site_fractions(r, gam, conc, site, x);
+    const bool per_charge = r.chin.ichemcons.nexconv() != 2;
+    for (i64 k = 1; k <= r.chin.ichemcons.nexc(); ++k) {
         x(k) *= ct;
-        if (ex.conv != 2) x(k) /= ex.z(k);
+        if (per_charge) x(k) /= r.chin.chemcons.z(r.chs.iexchnode(k));
     }
 }
 
@@ -117,30 +122,31 @@ CubicRoots cubic(Run& r, double a2, double a1, double a0) {
     return x;
 }
 
-double exchange_ct(const ExchangeSystem& ex, const ExchangeBlock& b) {
+double exchange_ct(const Run& r, const ExchangeBlock& b) {
     const double e = b.cap * b.solid;
-    if (ex.sat_model == 1 && b.phisl > 0.0) return e / b.phisl;
-    if (ex.sat_model == 2 && b.sl > b.se && b.sl > 0.0 && b.se > 0.0) return e * b.se / b.phisl;
+    const i64 model = r.chs.exchange_sl;
+    if (model == 1 && b.phisl > 0.0) return e / b.phisl;
+    if (model == 2 && b.sl > b.se && b.sl > 0.0 && b.se > 0.0) return e * b.se / b.phisl;
     return e / b.phi;
 }
 
-void cx_ct(Run& r, const ExchangeSystem& ex, Arr<double>& x, const Arr<double>& gam, const Arr<double>& conc,
-           const ExchangeBlock& b, const Arr<double>& sel, double& ct) {
+void cx_ct(Run& r, Arr<double>& x, const Arr<double>& gam, const Arr<double>& conc, const ExchangeBlock& b,
+           i64 site, double& ct) {
     r.vers.call("cx_ct", "cx_ct    2.1      17 September  2013", "Calculate concentrations of exchanged cations");
-    site_eval(r, ex, x, gam, conc, b, sel, ct);
+    site_eval(r, x, gam, conc, b, site, ct);
 }
 
-void dcx_dcp(Run& r, const ExchangeSystem& ex, i64 npri, Arr2<double>& dx, Arr<double>& x, Arr<double>& conc,
-             const Arr<double>& gam, Arr<double>& cp, const ExchangeBlock& b, const Arr<double>& sel, double& ct,
-             Arr<double>& xwork) {
+void dcx_dcp(Run& r, Arr2<double>& dx, Arr<double>& x, Arr<double>& conc, const Arr<double>& gam, Arr<double>& cp,
+             const ExchangeBlock& b, i64 site, double& ct, Arr<double>& xwork) {
+    const i64 npri = r.chin.solute11(1), nex = r.chin.ichemcons.nexc();
     r.vers.call("dcx_dcp", "dcx_dcp  2.1      17 September 2013", "Evaluate derivatives for cation exchange");
     for (i64 j = 1; j <= npri; ++j) {
         const double c0 = cp(j);
         const double d = 1e-7 * c0;
         cp(j) = c0 + d;
         conc(j) = c0 + d;
-        site_eval(r, ex, xwork, gam, conc, b, sel, ct);
-        for (i64 k = 1; k <= ex.nex; ++k) dx(k, j) = d != 0.0 ? (xwork(k) - x(k)) / d : 0.0;
+        site_eval(r, xwork, gam, conc, b, site, ct);
+        for (i64 k = 1; k <= nex; ++k) dx(k, j) = d != 0.0 ? (xwork(k) - x(k)) / d : 0.0;
         cp(j) = (c0 + d) - d;
         conc(j) = cp(j);
     }

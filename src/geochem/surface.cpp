@@ -8,7 +8,27 @@ namespace kx::geochem {
 
 namespace {
 
-void mass_action(const SurfaceSystem& s, const SurfaceEval& e) {
+// The surface system as the records give it.
+struct Sys {
+    const Run& r;
+    i64 npri, npri_aq, nsc, nsp, ih2o;
+    explicit Sys(const Run& run)
+        : r(run), npri(run.chin.solute11(1)), npri_aq(run.chin.solute11(2)), nsc(run.chin.ichemcons.nads()),
+          nsp(run.chin.solute11(3)), ih2o(run.chin.ichemcons.nh2o()) {}
+    i64 nslot(i64 j) const { return r.chin.iadsnode(j, 1); }
+    i64 slot_species(i64 j, i64 q) const { return r.chin.iadsnode(j, 1 + q); }
+    double nu(i64 j, i64 q) const { return r.chin.adsnode.stq(j, q); }
+    double z(i64 j) const { return r.chin.chemcons.zads(j); }
+    double dz(i64 j) const { return r.chin.chemcons.dz(j); }
+    i64 psurf(i64 p) const { return r.chs.iadpoint.surf_of_psurf(p); }
+    double rho(i64 p) const { return r.chin.adsnode.site_density(p); }
+    double zp(i64 p) const { return r.chin.chemcons.z(npri_aq + p); }
+    i64 flag(i64 p) const { return r.chs.aqkin16(npri_aq + p); }
+    i64 model(i64 m) const { return r.chs.iadpoint.model(m); }
+    double cap(i64 m) const { return r.chin.adsnode.capacitance(m); }
+};
+
+void mass_action(const Sys& s, const SurfaceEval& e) {
     const auto& gamp = *e.gamp;
     const auto& cp = *e.cp;
     for (i64 j = 1; j <= s.nsc; ++j) {
@@ -29,7 +49,7 @@ void mass_action(const SurfaceSystem& s, const SurfaceEval& e) {
     }
 }
 
-void derivatives(const SurfaceSystem& s, const SurfaceEval& e) {
+void derivatives(const Sys& s, const SurfaceEval& e) {
     auto& wdc = *e.wdc;
     const auto& cd = *e.cd;
     for (i64 j = 1; j <= s.nsc; ++j)
@@ -43,20 +63,21 @@ void derivatives(const SurfaceSystem& s, const SurfaceEval& e) {
 
 }  // namespace
 
-void cd_cp(Run& r, const SurfaceSystem& s, const SurfaceEval& e) {
+void cd_cp(Run& r, const SurfaceEval& e) {
     r.vers.call("cd_cp", "cd_cp    2.1      03 December  2013", "Computes concentrations of derived surface complexes");
-    mass_action(s, e);
+    mass_action(Sys(r), e);
 }
 
-void dcd_dcp(Run& r, const SurfaceSystem& s, const SurfaceEval& e) {
+void dcd_dcp(Run& r, const SurfaceEval& e) {
     r.vers.call("dcd_dcp", "dcd_dcp  2.1      03 December  2013",
                 "Computes derivatives of surface complexes concentration");
-    derivatives(s, e);
+    derivatives(Sys(r), e);
 }
 
-void admodel(Run& r, const SurfaceSystem& s, const SurfaceEval& e) {
+void admodel(Run& r, const SurfaceEval& e) {
     r.vers.call("admodel", "admodel  2.1      03 December  2013", "To setup surface complexation model computations");
-    cd_cp(r, s, e);
+    const Sys s(r);
+    cd_cp(r, e);
     const auto& cd = *e.cd;
     const auto& cp = *e.cp;
     const double rt = EPS_EPS0_R * e.tk;   // eps eps0 R T
@@ -109,7 +130,7 @@ void admodel(Run& r, const SurfaceSystem& s, const SurfaceEval& e) {
         for (i64 k2 = 1; k2 <= e.nact; ++k2) (*e.dr_dx)(k, k2) = 0.0;
         (*e.dr_dx)(k, k) = vp - mm * diag;
     }
-    dcd_dcp(r, s, e);
+    dcd_dcp(r, e);
 }
 
 }  // namespace kx::geochem

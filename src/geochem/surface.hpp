@@ -16,26 +16,6 @@ inline constexpr double RGAS = 8.3144;
 inline constexpr double EPS_EPS0_R = 5.778832261599998e-9;   // relative permittivity x eps0 x R
 inline constexpr double LN10 = 2.302585092994046;
 
-// The surface system, constant for the run. Complex j has nslot(j) slots
-// with species slot_species(j, q) and coefficient nu(j, q), charge z(j) and
-// dz(j) = sum of nu z over the slots that are aqueous primaries. Primary
-// surface species p = 1..nsp is primary npri_aq + p, on surface psurf(p),
-// with site density rho(p), charge zp(p) and multidentate flag flag(p).
-// Surface m has model(m) (1 constant capacitance, 2 linear diffuse layer,
-// 3 Gouy-Chapman, other none) and capacitance cap(m).
-struct SurfaceSystem {
-    i64 npri = 0, npri_aq = 0, nsc = 0, nsp = 0, ih2o = 0;
-    Arr<i64> nslot;              // nsc
-    Arr2<i64> slot_species;      // (nsc, max slots)
-    Arr2<double> nu;             // (nsc, max slots)
-    Arr<double> z, dz;           // nsc
-    Arr<i64> psurf;              // nsp
-    Arr<double> rho, zp;         // nsp
-    Arr<i64> flag;               // nsp
-    Arr<i64> model;              // 5
-    Arr<double> cap;             // 5
-};
-
 // One evaluation's inputs and outputs (the caller's arrays, 1-based).
 struct SurfaceEval {
     // in
@@ -58,11 +38,11 @@ struct SurfaceEval {
 };
 
 // Mass action of the surface complexes.
-void cd_cp(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+void cd_cp(Run& r, const SurfaceEval& e);
 // Derivatives of the complexes with respect to the relative changes of the primaries.
-void dcd_dcp(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+void dcd_dcp(Run& r, const SurfaceEval& e);
 // The whole model: mass action, the potential equations of the active
 // surfaces with their derivatives, and the complex derivatives.
-void admodel(Run& r, const SurfaceSystem& s, const SurfaceEval& e);
+void admodel(Run& r, const SurfaceEval& e);
 
 }  // namespace kx::geochem

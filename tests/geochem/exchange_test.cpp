@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <sstream>
 
+#include "chem_input/db_storage.hpp"
 #include "common/messages.hpp"
 #include "common/run.hpp"
 #include "geochem/exchange.hpp"
@@ -26,23 +28,26 @@ double bisect(const std::function<double(double)>& f, double a, double b) {
     return 0.5 * (a + b);
 }
 
-// Species k has its cation at aqueous index k; the reference is species 1.
-ExchangeSystem system(std::initializer_list<double> charges, i64 conv) {
-    ExchangeSystem ex;
-    ex.nex = static_cast<i64>(charges.size());
-    ex.ref = 1;
-    ex.conv = conv;
-    ex.cation.resize(ex.nex);
-    ex.z.resize(ex.nex);
-    ex.v.resize(ex.nex);
-    i64 k = 0;
-    for (double z : charges) {
-        ++k;
-        ex.cation(k) = k;
-        ex.z(k) = z;
+// Exchanged species k is the cation of primary k, with selectivity sel[k] on
+// site 1; the reference is species 1. One more primary (an anion) follows.
+std::unique_ptr<kx::Run> system(std::vector<double> charges, std::vector<double> sel, i64 conv) {
+    auto r = std::make_unique<kx::Run>();
+    chem_input::size_db_tables(r->chin);
+    const i64 nex = static_cast<i64>(charges.size());
+    r->chin.solute11(1) = nex + 1;
+    r->chin.ichemcons.nexc() = nex;
+    r->chin.ichemcons.nexref() = 1;
+    r->chin.ichemcons.nexconv() = conv;
+    r->chs.multixsite1 = 1;
+    r->chs.exchange_sl = 1;
+    for (i64 k = 1; k <= nex; ++k) {
+        r->chin.chemcons.z(k) = charges[static_cast<std::size_t>(k - 1)];
+        r->chin.chemcons.valence_ratio(k) = charges[static_cast<std::size_t>(k - 1)] / charges[0];
+        r->chs.iexchnode(k) = k;
+        r->chs.multixsite3(1, k) = sel[static_cast<std::size_t>(k - 1)];
     }
-    for (k = 1; k <= ex.nex; ++k) ex.v(k) = ex.z(k) / ex.z(1);
-    return ex;
+    r->chin.chemcons.z(nex + 1) = -1.0;
+    return r;
 }
 
 ExchangeBlock block() {
@@ -65,10 +70,9 @@ Arr<double> vec(std::initializer_list<double> v) {
 
 // Na+ (reference) and Ca+2 with a selectivity of 0.6 for Ca on one site.
 Arr<double> na_ca(i64 conv, double& ct) {
-    kx::Run r;
-    const ExchangeSystem ex = system({1.0, 2.0}, conv);
+    auto r = system({1.0, 2.0}, {1.0, 0.6}, conv);
     Arr<double> x(2);
-    cx_ct(r, ex, x, vec({0.8, 0.4}), vec({0.01, 0.002}), block(), vec({1.0, 0.6}), ct);
+    cx_ct(*r, x, vec({0.8, 0.4, 0.8}), vec({0.01, 0.002, 0.014}), block(), 1, ct);
     return x;
 }
 
@@ -86,11 +90,18 @@ TEST(Exchange, BinaryNaCaGainesThomasMatchesQuadratic) {
     EXPECT_NEAR(x(1) + 2.0 * x(2), ct, 1e-12);   // equivalents fill the site
 }
 
+TEST(Exchange, GaponFractions) {
+    double ct = 0.0;
+    const Arr<double> x = na_ca(3, ct);
+    const double t2 = std::sqrt(0.4 * 0.002) / (0.8 * 0.01) / 0.6;
+    EXPECT_NEAR(x(1), ct / (1.0 + t2), 1e-14);
+    EXPECT_NEAR(x(2), ct * t2 / (1.0 + t2) / 2.0, 1e-14);
+}
+
 TEST(Exchange, ConventionsAndValenceMixes) {
-    kx::Run r;
     struct Case {
         const char* what;
-        std::initializer_list<double> z;
+        std::vector<double> z;
         i64 conv;
     };
     const Case cases[] = {
@@ -101,39 +112,34 @@ TEST(Exchange, ConventionsAndValenceMixes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ExchangeSystem ex = system(c.z, c.conv);
-        Arr<double> gam(ex.nex, 0.7), conc(ex.nex), sel(ex.nex), x(ex.nex);
-        for (i64 k = 1; k <= ex.nex; ++k) {
-            conc(k) = 1e-3 * static_cast<double>(k);
-            sel(k) = k == 1 ? 1.0 : 0.5 + 0.3 * static_cast<double>(k);
-        }
+        const i64 nex = static_cast<i64>(c.z.size());
+        std::vector<double> sel;
+        for (i64 k = 1; k <= nex; ++k) sel.push_back(k == 1 ? 1.0 : 0.5 + 0.3 * static_cast<double>(k));
+        auto r = system(c.z, sel, c.conv);
+        Arr<double> gam(nex + 1, 0.7), conc(nex + 1), x(nex);
+        for (i64 k = 1; k <= nex + 1; ++k) conc(k) = 1e-3 * static_cast<double>(k);
         double ct = 0.0;
-        cx_ct(r, ex, x, gam, conc, block(), sel, ct);
+        cx_ct(*r, x, gam, conc, block(), 1, ct);
         // Independent balance: T_k x^v_k summed over species equals 1.
         const double ar = 0.7 * conc(1);
-        auto t = [&](i64 k) { return std::pow(sel(k), -ex.z(k)) * 0.7 * conc(k) * std::pow(ar, -ex.v(k)); };
+        auto zk = [&](i64 k) { return c.z[static_cast<std::size_t>(k - 1)]; };
+        auto t = [&](i64 k) {
+            return std::pow(sel[static_cast<std::size_t>(k - 1)], -zk(k)) * 0.7 * conc(k) * std::pow(ar, -zk(k));
+        };
         const double xr = bisect([&](double xx) {
             double s = -1.0;
-            for (i64 k = 1; k <= ex.nex; ++k) s += t(k) * std::pow(xx, ex.v(k));
+            for (i64 k = 1; k <= nex; ++k) s += t(k) * std::pow(xx, zk(k));
             return s;
         }, 0.0, 1.0);
         double sum = 0.0;
-        for (i64 k = 1; k <= ex.nex; ++k) {
-            const double beta = t(k) * std::pow(xr, ex.v(k));
-            const double expect = c.conv == 2 ? ct * beta : ct * beta / ex.z(k);
+        for (i64 k = 1; k <= nex; ++k) {
+            const double beta = t(k) * std::pow(xr, zk(k));
+            const double expect = c.conv == 2 ? ct * beta : ct * beta / zk(k);
             EXPECT_NEAR(x(k), expect, 2e-4 * expect) << k;   // the cubic stops at a relative step of 1e-4
-            sum += c.conv == 2 ? x(k) : x(k) * ex.z(k);
+            sum += c.conv == 2 ? x(k) : x(k) * zk(k);
         }
         EXPECT_NEAR(sum, ct, 2e-4 * ct);
     }
-}
-
-TEST(Exchange, GaponFractions) {
-    double ct = 0.0;
-    const Arr<double> x = na_ca(3, ct);
-    const double t2 = std::sqrt(0.4 * 0.002) / (0.8 * 0.01) / 0.6;
-    EXPECT_NEAR(x(1), ct / (1.0 + t2), 1e-14);
-    EXPECT_NEAR(x(2), ct * t2 / (1.0 + t2) / 2.0, 1e-14);
 }
 
 TEST(Exchange, SiteConcentrationOfEachSaturationModel) {
@@ -149,37 +155,35 @@ TEST(Exchange, SiteConcentrationOfEachSaturationModel) {
         {2, 0.5, 0.0, 0.05 / 0.2},        // nothing wetted
     };
     for (const Case& c : cases) {
-        ExchangeSystem ex = system({1.0}, 1);
-        ex.sat_model = c.model;
+        auto r = system({1.0}, {1.0}, 1);
+        r->chs.exchange_sl = c.model;
         ExchangeBlock b = block();
         b.sl = c.sl;
         b.phisl = b.phi * c.sl;
         b.se = c.se;
-        EXPECT_DOUBLE_EQ(exchange_ct(ex, b), c.expect) << c.model << " " << c.sl;
+        EXPECT_DOUBLE_EQ(exchange_ct(*r, b), c.expect) << c.model << " " << c.sl;
     }
 }
 
 TEST(Exchange, DerivativesMatchCentralDifferences) {
-    kx::Run r;
-    const ExchangeSystem ex = system({1.0, 2.0}, 1);
+    auto r = system({1.0, 2.0}, {1.0, 0.6}, 1);
     // aqueous list: 1 Na+, 2 Ca+2, 3 Cl- (not exchanged)
     Arr<double> gam = vec({0.8, 0.4, 0.8});
     Arr<double> conc = vec({0.01, 0.002, 0.014});
     Arr<double> cp = conc;
-    const Arr<double> sel = vec({1.0, 0.6});
     Arr<double> x(2), xw(2), xp(2), xm(2);
-    Arr2<double> dx(15, 3);
+    Arr2<double> dx(2, 3);
     double ct = 0.0;
-    cx_ct(r, ex, x, gam, conc, block(), sel, ct);
-    dcx_dcp(r, ex, 3, dx, x, conc, gam, cp, block(), sel, ct, xw);
+    cx_ct(*r, x, gam, conc, block(), 1, ct);
+    dcx_dcp(*r, dx, x, conc, gam, cp, block(), 1, ct, xw);
     for (i64 j = 1; j <= 3; ++j) {
         EXPECT_EQ(cp(j), conc(j));
         Arr<double> c2 = conc;
         const double h = 1e-5 * conc(j);
         c2(j) = conc(j) + h;
-        cx_ct(r, ex, xp, gam, c2, block(), sel, ct);
+        cx_ct(*r, xp, gam, c2, block(), 1, ct);
         c2(j) = conc(j) - h;
-        cx_ct(r, ex, xm, gam, c2, block(), sel, ct);
+        cx_ct(*r, xm, gam, c2, block(), 1, ct);
         for (i64 k = 1; k <= 2; ++k) {
             const double ref = (xp(k) - xm(k)) / (2 * h);
             if (j == 3) EXPECT_EQ(dx(k, j), 0.0);
@@ -189,16 +193,16 @@ TEST(Exchange, DerivativesMatchCentralDifferences) {
 }
 
 TEST(Exchange, BadSystemsStopTheRun) {
-    kx::Run r;
     std::ostringstream screen;
-    r.screen = &screen;
-    Arr<double> gam = vec({1.0, 1.0}), conc = vec({0.01, 0.01}), x(2);
+    Arr<double> gam = vec({1.0, 1.0, 1.0}), conc = vec({0.01, 0.01, 0.01}), x(2);
     double ct = 0.0;
-    ExchangeSystem ex = system({1.0, 2.0}, 1);
-    EXPECT_THROW(cx_ct(r, ex, x, gam, conc, block(), vec({0.9, 1.0}), ct), RunStop);   // reference selectivity
-    ex.z(2) = 0.0;
+    auto r = system({1.0, 2.0}, {0.9, 1.0}, 1);   // reference selectivity not 1
+    r->screen = &screen;
+    EXPECT_THROW(cx_ct(*r, x, gam, conc, block(), 1, ct), RunStop);
+    r = system({1.0, 0.0}, {1.0, 1.0}, 1);
+    r->screen = &screen;
     try {
-        cx_ct(r, ex, x, gam, conc, block(), vec({1.0, 1.0}), ct);
+        cx_ct(*r, x, gam, conc, block(), 1, ct);
         FAIL();
     } catch (const RunStop& s) {
         EXPECT_STREQ(s.what(), "  error: check charge of exchangeable cations");
@@ -213,6 +217,6 @@ TEST(Exchange, CubicRoots) {
     EXPECT_NEAR(x.x2, 0.5, 1e-4);
     // One real root: (x - 0.25)(x^2 + x + 1) = x^3 + 0.75 x^2 + 0.75 x - 0.25
     const CubicRoots y = cubic(r, 0.75, 0.75, -0.25);
-    EXPECT_NEAR(y.x1, 0.25, 1e-4 * 0.25 * 10);
+    EXPECT_NEAR(y.x1, 0.25, 1e-4);
     EXPECT_NEAR(y.x3, -(0.75 + y.x1 + y.x2), 0.0);
 }

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include <memory>
+
+#include "chem_input/db_storage.hpp"
 #include "common/run.hpp"
 #include "geochem/surface.hpp"
 
@@ -17,44 +20,42 @@ namespace {
 // Complexes: 1 xoh2+ = xoh + h+; 2 xo- = xoh - h+; 3 xona = xoh + na+ - h+;
 // 4 (xoh)2h+ = 2 xoh + h+ + h2o (bidentate, water slot to test its column).
 struct Fixture {
-    SurfaceSystem s;
+    std::unique_ptr<kx::Run> run = std::make_unique<kx::Run>();
+    kx::Run& r = *run;
     Arr<double> gamp, cp, logk, area, x, cd, res;
     Arr<i64> active, pos;
     Arr2<double> drdx, dudx, drdc, wdc;
     SurfaceEval e;
 
     Fixture(i64 model, i64 flag = 3) {
-        s.npri = 4; s.npri_aq = 3; s.nsc = 4; s.nsp = 1; s.ih2o = 1;
-        s.nslot.resize(4);
-        s.slot_species.resize(4, 3);
-        s.nu.resize(4, 3);
+        chem_input::size_db_tables(r.chin);
+        auto& ci = r.chin;
+        ci.solute11(1) = 4; ci.solute11(2) = 3; ci.solute11(3) = 1;
+        ci.ichemcons.nads() = 4;
+        ci.ichemcons.nh2o() = 1;
+        ci.chemcons.z(2) = 1.0; ci.chemcons.z(3) = 1.0;
         auto set = [&](i64 j, std::initializer_list<std::pair<i64, double>> sl, double z) {
             i64 q = 0;
             double dz = 0.0;
-            const double zs[] = {0.0, 0.0, 1.0, 1.0, 0.0};
             for (auto [sp, nu] : sl) {
                 ++q;
-                s.slot_species(j, q) = sp;
-                s.nu(j, q) = nu;
-                if (sp <= 3) dz += nu * zs[sp];
+                ci.iadsnode(j, 1 + q) = sp;
+                ci.adsnode.stq(j, q) = nu;
+                if (sp <= 3) dz += nu * ci.chemcons.z(sp);
             }
-            s.nslot(j) = q;
-            s.z(j) = z;
-            s.dz(j) = dz;
+            ci.iadsnode(j, 1) = q;
+            ci.chemcons.zads(j) = z;
+            ci.chemcons.dz(j) = dz;
         };
-        s.z.resize(4); s.dz.resize(4);
         set(1, {{4, 1.0}, {2, 1.0}}, 1.0);
         set(2, {{4, 1.0}, {2, -1.0}}, -1.0);
         set(3, {{4, 1.0}, {3, 1.0}, {2, -1.0}}, 0.0);
         set(4, {{4, 2.0}, {2, 1.0}, {1, 1.0}}, 1.0);
-        s.psurf = Arr<i64>(1, 1);
-        s.rho = Arr<double>(1, 2e-5);
-        s.zp = Arr<double>(1, 0.0);
-        s.flag = Arr<i64>(1, flag);
-        s.model = Arr<i64>(5, 0);
-        s.model(1) = model;
-        s.cap = Arr<double>(5, 0.0);
-        s.cap(1) = 1.2;
+        r.chs.iadpoint.surf_of_psurf(1) = 1;
+        ci.adsnode.site_density(1) = 2e-5;
+        r.chs.aqkin16(4) = flag;
+        r.chs.iadpoint.model(1) = model;
+        ci.adsnode.capacitance(1) = 1.2;
         gamp = Arr<double>(4, 1.0);
         gamp(2) = 0.9; gamp(3) = 0.85;
         cp = Arr<double>(4);
@@ -79,11 +80,13 @@ struct Fixture {
     // surface part of the component totals
     double usurf(i64 sp) const {
         double u = 0.0;
-        for (i64 j = 1; j <= s.nsc; ++j)
-            for (i64 q = 1; q <= s.nslot(j); ++q)
-                if (s.slot_species(j, q) == sp) u += e.w * s.nu(j, q) * cd(j);
+        for (i64 j = 1; j <= 4; ++j)
+            for (i64 q = 1; q <= r.chin.iadsnode(j, 1); ++q)
+                if (r.chin.iadsnode(j, 1 + q) == sp) u += e.w * r.chin.adsnode.stq(j, q) * cd(j);
         return u;
     }
+    // a charged site adds its own charge and column
+    void charge_site() { r.chin.chemcons.z(4) = 0.5; }
 };
 
 }  // namespace
@@ -92,9 +95,8 @@ TEST(Surface, ChargePotentialRelationOfEachModel) {
     const double f = FARADAY, rt = RGAS * 310.0, ee0 = EPS_EPS0_R / RGAS;
     for (i64 model : {1, 2, 3}) {
         SCOPED_TRACE(model);
-        kx::Run r;
         Fixture t(model);
-        admodel(r, t.s, t.e);
+        admodel(t.r, t.e);
         const double q = t.cd(1) - t.cd(2) + t.cd(4);
         const double sigma = f * q / 50.0;           // C/m2
         const double psi = -t.x(1) * rt / f;         // V
@@ -118,11 +120,10 @@ TEST(Surface, MassActionWithElectrostaticAndMultidentateTerms) {
     const Case cases[] = {{3, 1, std::log10(50.0 * 2e-5)}, {4, 1, std::log10(50.0 * 2e-5) + std::log10(2.0)},
                           {2, 1, 0.0}, {3, 0, std::log10(50.0 * 2e-5)}};
     for (const Case& c : cases) {
-        kx::Run r;
         Fixture t(1, c.flag);
         t.pos(4) = c.pos;
         t.pos(1) = c.pos;
-        cd_cp(r, t.s, t.e);
+        cd_cp(t.r, t.e);
         const double efac = c.pos ? std::exp(-0.8) : 1.0;   // exp(dz X), dz = +1
         const double c1 = 0.9e-6 * 1e-4 * 1e7 * efac;
         const double c4 = std::pow(1e-4, 2) * 0.9e-6 * 1e9 * efac / std::pow(10.0, c.extra);
@@ -134,19 +135,19 @@ TEST(Surface, MassActionWithElectrostaticAndMultidentateTerms) {
 TEST(Surface, DerivativeBlocksMatchCentralDifferences) {
     for (i64 model : {1, 2, 3}) {
         SCOPED_TRACE(model);
-        kx::Run r;
         Fixture t(model);
-        t.s.zp(1) = 0.5;   // a charged site adds its own charge and column
-        admodel(r, t.s, t.e);
+        t.charge_site();
+        admodel(t.r, t.e);
         const Arr2<double> drdx = t.drdx, dudx = t.dudx, drdc = t.drdc, wdc = t.wdc;
         const double h = 1e-6;
         // potential
         {
             Fixture p(model), m(model);
-            p.s.zp(1) = m.s.zp(1) = 0.5;
+            p.charge_site();
+            m.charge_site();
             p.x(1) += h; m.x(1) -= h;
-            admodel(r, p.s, p.e);
-            admodel(r, m.s, m.e);
+            admodel(p.r, p.e);
+            admodel(m.r, m.e);
             EXPECT_NEAR(drdx(1, 1), (p.res(1) - m.res(1)) / (2 * h), 1e-6 * std::abs(drdx(1, 1)));
             for (i64 sp = 1; sp <= 4; ++sp) {
                 const double ref = (p.usurf(sp) - m.usurf(sp)) / (2 * h);
@@ -156,11 +157,12 @@ TEST(Surface, DerivativeBlocksMatchCentralDifferences) {
         // relative changes of the primaries (water included)
         for (i64 sp = 1; sp <= 4; ++sp) {
             Fixture p(model), m(model);
-            p.s.zp(1) = m.s.zp(1) = 0.5;
+            p.charge_site();
+            m.charge_site();
             p.cp(sp) *= std::exp(h);
             m.cp(sp) *= std::exp(-h);
-            admodel(r, p.s, p.e);
-            admodel(r, m.s, m.e);
+            admodel(p.r, p.e);
+            admodel(m.r, m.e);
             const double ref = (p.res(1) - m.res(1)) / (2 * h);
             EXPECT_NEAR(drdc(1, sp), ref, 1e-6 * std::abs(ref) + 1e-12) << sp;
             for (i64 j = 1; j <= 4; ++j) {
@@ -173,10 +175,9 @@ TEST(Surface, DerivativeBlocksMatchCentralDifferences) {
 }
 
 TEST(Surface, SurfaceWithoutModelKeepsItsPotential) {
-    kx::Run r;
     Fixture t(0);
     t.drdx(1, 1) = 12345.0;
-    admodel(r, t.s, t.e);
+    admodel(t.r, t.e);
     EXPECT_EQ(t.res(1), 0.0);
     EXPECT_EQ(t.drdx(1, 1), -1.0);   // a defined diagonal: the Newton step on X is 0
 }
