@@ -5,7 +5,13 @@
 // the derivative of the rate with respect to ln(Omega).
 #include "common/array.hpp"
 
+namespace kx {
+struct Run;
+}
+
 namespace kx::geochem {
+
+struct Workspace;
 
 inline constexpr double R_KJ = 0.0083144;   // kJ/mol/K
 
@@ -53,5 +59,19 @@ KinRate mineral_rate(const KinLaw& p, double omega, double omega_d, double omega
 
 // d rate / d ln(Omega) divided by -k area for the regime that applies (0 outside both).
 double omega_factor(const KinLaw& p, const KinRate& q, double omega, double omega_c);
+
+// The rate law of kinetic mineral m as the records give it.
+KinLaw kin_law(const Run& r, i64 m);
+
+// Sum of the extra rate mechanisms of kinetic mineral m in one direction
+// (0 dissolution, 1 precipitation; other values do nothing) into diss_sum(m)
+// or prec_sum(m) of the workspace; 0 when the mineral has none.
+void rate_species(Run& r, double f, i64 m, i64 dir, Workspace& w);
+
+// Rates of every kinetic mineral of block `node` at Newton iteration `iter`,
+// the sources they put into the primaries' mass balances (kin_src) and the
+// derivatives of the sources with respect to ln c (dkin_src); refreshes the
+// saturation indices of the kinetic minerals in min_si.
+void cr_cp(Run& r, i64 node, i64 iter, Workspace& w);
 
 }  // namespace kx::geochem
