@@ -5,6 +5,7 @@
 
 #include "chem_input/db_common.hpp"
 #include "common/parallel.hpp"
+#include "fluid/water.hpp"
 #include "geochem/pitzer.hpp"
 
 namespace kx::geochem {
@@ -130,7 +131,7 @@ void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, cons
     const auto& x = d.ptzindex1;
     const auto& e = d.ptzidex2;
     const i64 npri = d.solute11(1);
-    const i64 naq = npri + d.ichemcons(1);
+    const i64 naq = npri + d.ichemcons.naqx();
     const i64 nc = x.ncat, na = x.nani, nn = x.nneu;
     const bool mixing = r.drv.mop_react.mopr[23] == 0;
 
@@ -297,13 +298,25 @@ void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, cons
         sum += s.mn(e.nca(k, 1)) * s.mc(e.nca(k, 2)) * s.ma(e.nca(k, 3)) * s.zeta(k);
     const double lnaw = -(summ + 2.0 * (sum - s.aphi * ionic * sqrt_i / den)) / WATER_MOL;
     const double aw = std::exp(lnaw);
-    const i64 nh2o = d.ichemcons(6);
+    const i64 nh2o = d.ichemcons.nh2o();
     if (nh2o > 0 && nh2o <= npri) {
         gamp(nh2o) = aw;
         glogp(nh2o) = lnaw / LN10;
     }
     gamp(npri + 1) = aw * (WATER_MOL + summ) / WATER_MOL;
     s.ptzh2o[1] = aw;
+}
+
+void pitz(Run& r, Workspace& w) {
+    pitz(r, w.pitzer, w.summ, w.ionstr, w.sqrti, w.call, w.gamp, w.gamc, w.glogp, w.glogc);
+}
+
+double ps_lower(const Run& r, double ps, i64 n) {
+    const i64 mopr24 = r.drv.mop_react.mopr[24];
+    const auto& wa = r.chs.water_activity;
+    // Before the chemical state exists no block has a water activity.
+    if (mopr24 == 0 || n < 1 || n > wa.t.blocks()) return ps;
+    return fluid::ps_lower(ps, mopr24, wa.aw(n), r.chin.constraints(4));
 }
 
 }  // namespace kx::geochem

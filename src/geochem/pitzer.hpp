@@ -9,36 +9,11 @@
 // system is set up. The parameters at temperature and the terms of the last
 // evaluation live in a PitzerState, one per thread: pitz_tran and pitz for
 // different blocks on different threads never share one.
-#include <array>
-
 #include "common/run.hpp"
+#include "geochem/pitzer_state.hpp"
+#include "geochem/workspace.hpp"
 
 namespace kx::geochem {
-
-// Largest number of interacting pairs (cation-anion, neutral-cation, neutral-anion).
-inline constexpr i64 MAX_PITZ_PAIRS = 5000;
-
-struct PitzerState {
-    // Parameters at temperature (pitz_tran), per cation-anion pair p.
-    Arr<double> beta0, beta1, beta2, c;   // c = C-phi / (2 sqrt|zc za|)
-    Arr<double> alpha1, alpha2;
-    Arr<double> lam_nc;                   // 2 lambda, row (n - 1) nc + c
-    Arr<double> lam_na;                   // 2 lambda, row (n - 1) na + a
-    Arr<double> theta_cc, theta_aa, psi_cca, psi_caa, zeta;   // per entry of ptzidex2
-    double aphi = 0.0;
-    double tc = 0.0;                      // temperature (deg C) of the parameters
-
-    // Terms of the last evaluation (pitz), per cation-anion pair.
-    Arr<double> bphi, b, bprime;
-    double zsum = 0.0;                    // Z = sum of m |z|
-    std::array<double, 2> ptzh2o{};       // word 2: the water activity
-
-    // Scratch of pitz, sized with the parameters.
-    Arr<double> mc, ma, mn;               // molalities by list position
-    Arr<double> zc, za;                   // charges by list position
-    Arr<double> lnc, lna, lnn;            // ln gamma by list position
-    Arr<double> phi_cc, phip_cc, phiphi_cc, phi_aa, phip_aa, phiphi_aa;
-};
 
 // Sorts the aqueous species (primaries, then complexes) into cations, anions
 // and neutral species by their charges in chemcons and numbers every pair.
@@ -54,6 +29,9 @@ void pitz_tran(const Run& r, PitzerState& s, double tc);
 // coefficient on the mole-fraction scale) and gamc/glogc (complexes).
 void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, const Arr<double>& conc,
           Arr<double>& gamp, Arr<double>& gamc, Arr<double>& glogp, Arr<double>& glogc);
+// The same on a block workspace: summ, ionstr, sqrti and call in, the
+// coefficient arrays out, with the workspace's own Pitzer state.
+void pitz(Run& r, Workspace& w);
 
 // Unsymmetrical mixing terms E-theta and E-theta' of two ions of the same
 // sign with charges zi, zj, with the A-phi of s.
@@ -67,5 +45,9 @@ void pitz_j(double x, double& j, double& jp);
 // by their series for small x (g(0) = 1, g'(0) = 0).
 double pitz_g(double x);
 double pitz_gp(double x);
+
+// Saturated vapour pressure ps lowered by the water activity of grid block n
+// (MOPR(24) set, 0 < a_w <= 1; a_w not below word 4 of constraints).
+double ps_lower(const Run& r, double ps, i64 n);
 
 }  // namespace kx::geochem

@@ -15,7 +15,7 @@ namespace ci = kx::chem_input;
 void pitz_index(Run& r) {
     auto& d = r.chin;
     auto& x = d.ptzindex1;
-    const i64 naq = d.solute11(1) + d.ichemcons(1);
+    const i64 naq = d.solute11(1) + d.ichemcons.naqx();
     x.cat.resize(naq);
     x.ani.resize(naq);
     x.neu.resize(naq);

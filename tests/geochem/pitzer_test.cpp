@@ -16,6 +16,7 @@
 #include "chem_input/db_pitzer.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "geochem/workspace.hpp"
 
 namespace ci = kx::chem_input;
 namespace gc = kx::geochem;
@@ -635,16 +636,28 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
         return m;
     };
     auto block_t = [](int b) { return 10.0 + 0.19 * b; };
+    // One workspace per thread, as the chemistry loop keeps them.
     auto run = [&](bool parallel) {
         std::vector<double> out(static_cast<std::size_t>(nblocks) * (naq + 1), 0.0);
-        std::vector<gc::PitzerState> states(static_cast<std::size_t>(omp_get_max_threads()));
+        std::vector<gc::Workspace> ws(static_cast<std::size_t>(omp_get_max_threads()));
+        for (auto& w : ws) gc::size_workspace(w, *sys.r);
         auto one = [&](i64 b) {
-            auto& s = states[static_cast<std::size_t>(omp_get_thread_num())];
-            gc::pitz_tran(*sys.r, s, block_t(static_cast<int>(b)));
-            const auto res = sys.eval(s, block_m(static_cast<int>(b)));
+            auto& w = ws[static_cast<std::size_t>(omp_get_thread_num())];
+            gc::pitz_tran(*sys.r, w.pitzer, block_t(static_cast<int>(b)));
+            const auto m = block_m(static_cast<int>(b));
+            w.summ = w.ionstr = 0.0;
+            for (std::size_t i = 0; i < naq; ++i) {
+                w.call(static_cast<i64>(i + 1)) = i == 0 ? 1.0 : m[i];
+                if (i == 0) continue;
+                w.summ += m[i];
+                w.ionstr += 0.5 * sys.z[i] * sys.z[i] * m[i];
+            }
+            w.sqrti = std::sqrt(w.ionstr);
+            gc::pitz(*sys.r, w);
             const std::size_t base = static_cast<std::size_t>(b - 1) * (naq + 1);
-            for (std::size_t i = 0; i < naq; ++i) out[base + i] = res.lng[i];
-            out[base + naq] = res.aw;
+            for (i64 j = 1; j <= static_cast<i64>(naq); ++j)
+                out[base + static_cast<std::size_t>(j - 1)] = j <= sys.npri ? w.glogp(j) : w.glogc(j - sys.npri);
+            out[base + naq] = w.gamp(sys.npri + 1);
         };
         if (parallel) kx::parallel_for(1, nblocks, 2, kx::Schedule::guided1, one);
         else
@@ -656,4 +669,22 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
     ASSERT_EQ(serial.size(), par.size());
     EXPECT_EQ(std::memcmp(serial.data(), par.data(), serial.size() * sizeof(double)), 0);
     for (double v : serial) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(PsLower, VapourPressureLoweredByTheBlockWaterActivity) {
+    System sys({"h2o", "na+", "cl-"}, {0, 1, -1}, 3);
+    auto& r = *sys.r;
+    r.chin.constraints(4) = 0.5;
+    r.drv.mop_react.mopr[24] = 1;
+    // Before the chemical state is sized: unchanged.
+    EXPECT_EQ(gc::ps_lower(r, 2.0e5, 1), 2.0e5);
+    r.chs.water_activity.t.resize(3, 3);
+    r.chs.water_activity.aw(1) = 0.3;   // below the floor: the floor
+    r.chs.water_activity.aw(2) = 0.8;
+    r.chs.water_activity.aw(3) = 1.2;   // not an activity: unchanged
+    EXPECT_DOUBLE_EQ(gc::ps_lower(r, 2.0e5, 1), 1.0e5);
+    EXPECT_DOUBLE_EQ(gc::ps_lower(r, 2.0e5, 2), 1.6e5);
+    EXPECT_EQ(gc::ps_lower(r, 2.0e5, 3), 2.0e5);
+    r.drv.mop_react.mopr[24] = 0;
+    EXPECT_EQ(gc::ps_lower(r, 2.0e5, 2), 2.0e5);
 }
