@@ -369,8 +369,7 @@ bool plot_table(Run& r) {
     // elements that do not exist and leave the plot file unreadable.
     if (nx * ny * nz > nel) {
         skip(r, {" PLOT GRID OF RECORD *OUTPT*: NX*NY*NZ =" + fmt::I(nx * ny * nz, 7) +
-                 " EXCEEDS THE NUMBER OF ELEMENTS NEL =" + fmt::I(nel, 7)},
-             true);
+                 " EXCEEDS THE NUMBER OF ELEMENTS NEL =" + fmt::I(nel, 7)});
         return false;
     }
     p.row.resize(std::max(nel, nx * ny * nz));
