@@ -13,6 +13,8 @@ namespace {
 // Loops below this many block rows (or vector words) stay on the calling thread.
 constexpr i64 FORK_ROWS = 4000;
 constexpr i64 FORK_WORDS = 20000;
+// Average rows per level and thread below which a triangular sweep stays serial.
+constexpr i64 LEVEL_ROWS_PER_THREAD = 48;
 // Words per partial sum of an inner product.
 constexpr i64 DOT_CHUNK = 4096;
 
@@ -102,14 +104,16 @@ void invert(const double* a, double* inv) {
 // respects every dependency and gives the same arithmetic.
 template <class F>
 void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<i32>& rows, F f) {
-    if (!forks(nb, FORK_ROWS)) {
+    // a level costs a barrier: fork only when levels hold enough rows per thread
+    const i64 nlev = static_cast<i64>(ptr.size()) - 1;
+    const bool wide = nlev > 0 && nb / nlev >= LEVEL_ROWS_PER_THREAD * omp_get_max_threads();
+    if (!wide || !forks(nb, FORK_ROWS)) {
         if (forward)
             for (i32 i = 0; i < nb; ++i) f(i);
         else
             for (i32 i = nb - 1; i >= 0; --i) f(i);
         return;
     }
-    const i64 nlev = static_cast<i64>(ptr.size()) - 1;
 #pragma omp parallel
     for (i64 l = 0; l < nlev; ++l) {
 #pragma omp for schedule(static)
@@ -157,61 +161,87 @@ void mtv_impl(const BlockCsr& a, const double* __restrict x, double* __restrict 
 template <int B>
 void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     constexpr int BB = B * B;
+    const i32 nb = a.nb;
     const i32* rp = a.rowptr.data();
-    const i32* col = a.col.data();
     const i32* dg = a.diag.data();
-    double* f = m.f.data();
-    double* dinv = m.dinv.data();
     const double* av = a.val.data();
-    const i64 nv = static_cast<i64>(a.val.size());
-#pragma omp parallel for schedule(static) if (forks(nv, FORK_WORDS))
-    for (i64 k = 0; k < nv; ++k) f[k] = av[k];
-    sweep(a.nb, true, m.lo_ptr, m.lo_rows, [&](i32 i) {
-        const i32 end = rp[i + 1];
-        for (i32 p = rp[i]; p < dg[i]; ++p) {
-            const i32 k = col[p];
+    const i32* lp = m.lptr.data();
+    const i32* lc = m.lcol.data();
+    const i32* up = m.uptr.data();
+    const i32* uc = m.ucol.data();
+    double* lv = m.lval.data();
+    double* uv = m.uval.data();
+    auto ustart = [&](i32 i) { return up[nb - 1 - i]; };
+    rows_for(nb, [&](i32 i) {
+        const i64 nl = dg[i] - rp[i], nu = rp[i + 1] - dg[i];
+        for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[i]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
+        for (i64 t = 0; t < nu * BB; ++t) uv[static_cast<i64>(ustart(i)) * BB + t] = av[static_cast<i64>(dg[i]) * BB + t];
+    });
+    sweep(nb, true, m.lo_ptr, m.lo_rows, [&](i32 i) {
+        const i32 l0 = lp[i], l1 = lp[i + 1], u0 = ustart(i), u1 = u0 + (rp[i + 1] - dg[i]);
+        for (i32 p = l0; p < l1; ++p) {
+            const i32 k = lc[p];
+            const i32 k0 = ustart(k), k1 = k0 + (rp[k + 1] - dg[k]);
             double l[BB];
-            mat_mul<B>(f + static_cast<i64>(p) * BB, dinv + static_cast<i64>(k) * BB, l);
-            for (int t = 0; t < BB; ++t) f[static_cast<i64>(p) * BB + t] = l[t];
-            // row i -= L_ik * (upper part of row k), on row i's own pattern only
-            i32 q = dg[k] + 1, qe = rp[k + 1], s = p + 1;
-            while (q < qe && s < end) {
-                if (col[q] == col[s]) {
-                    mat_mul_sub<B>(l, f + static_cast<i64>(q) * BB, f + static_cast<i64>(s) * BB);
+            mat_mul<B>(lv + static_cast<i64>(p) * BB, uv + static_cast<i64>(k0) * BB, l);   // L_ik = A_ik D_k^-1
+            for (int t = 0; t < BB; ++t) lv[static_cast<i64>(p) * BB + t] = l[t];
+            // row i -= L_ik * (upper part of row k), on row i's own pattern only:
+            // first its later lower blocks, then its diagonal and upper blocks
+            i32 q = k0 + 1, s = p + 1;
+            while (q < k1 && s < l1) {
+                if (uc[q] == lc[s]) {
+                    mat_mul_sub<B>(l, uv + static_cast<i64>(q) * BB, lv + static_cast<i64>(s) * BB);
                     ++q;
                     ++s;
-                } else if (col[q] < col[s]) {
+                } else if (uc[q] < lc[s]) {
+                    ++q;
+                } else {
+                    ++s;
+                }
+            }
+            s = u0;
+            while (q < k1 && s < u1) {
+                if (uc[q] == uc[s]) {
+                    mat_mul_sub<B>(l, uv + static_cast<i64>(q) * BB, uv + static_cast<i64>(s) * BB);
+                    ++q;
+                    ++s;
+                } else if (uc[q] < uc[s]) {
                     ++q;
                 } else {
                     ++s;
                 }
             }
         }
-        invert<B>(f + static_cast<i64>(dg[i]) * BB, dinv + static_cast<i64>(i) * BB);
+        double inv[BB];
+        invert<B>(uv + static_cast<i64>(u0) * BB, inv);
+        for (int t = 0; t < BB; ++t) uv[static_cast<i64>(u0) * BB + t] = inv[t];
     });
 }
 
 template <int B>
 void solve_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict b, double* __restrict x) {
     constexpr int BB = B * B;
-    const i32* __restrict rp = a.rowptr.data();
-    const i32* __restrict col = a.col.data();
-    const i32* __restrict dg = a.diag.data();
-    const double* __restrict f = m.f.data();
-    const double* __restrict dinv = m.dinv.data();
-    sweep(a.nb, true, m.lo_ptr, m.lo_rows, [&](i32 i) {
+    const i32 nb = a.nb;
+    const i32* __restrict lp = m.lptr.data();
+    const i32* __restrict lc = m.lcol.data();
+    const i32* __restrict up = m.uptr.data();
+    const i32* __restrict uc = m.ucol.data();
+    const double* __restrict lv = m.lval.data();
+    const double* __restrict uv = m.uval.data();
+    sweep(nb, true, m.lo_ptr, m.lo_rows, [=](i32 i) {
         double s[B];
         for (int r = 0; r < B; ++r) s[r] = b[static_cast<i64>(i) * B + r];
-        for (i32 p = rp[i]; p < dg[i]; ++p) mat_vec_sub<B>(f + static_cast<i64>(p) * BB, x + static_cast<i64>(col[p]) * B, s);
+        for (i32 p = lp[i]; p < lp[i + 1]; ++p) mat_vec_sub<B>(lv + static_cast<i64>(p) * BB, x + static_cast<i64>(lc[p]) * B, s);
         for (int r = 0; r < B; ++r) x[static_cast<i64>(i) * B + r] = s[r];
     });
-    sweep(a.nb, false, m.up_ptr, m.up_rows, [&](i32 i) {
+    // the upper factor is stored last row first, so this sweep reads it forwards
+    sweep(nb, false, m.up_ptr, m.up_rows, [=](i32 i) {
+        const i32 u0 = up[nb - 1 - i], u1 = up[nb - i];
         double s[B];
         for (int r = 0; r < B; ++r) s[r] = x[static_cast<i64>(i) * B + r];
-        for (i32 p = dg[i] + 1; p < rp[i + 1]; ++p)
-            mat_vec_sub<B>(f + static_cast<i64>(p) * BB, x + static_cast<i64>(col[p]) * B, s);
+        for (i32 p = u0 + 1; p < u1; ++p) mat_vec_sub<B>(uv + static_cast<i64>(p) * BB, x + static_cast<i64>(uc[p]) * B, s);
         double y[B] = {};
-        mat_vec_add<B>(dinv + static_cast<i64>(i) * BB, s, y);
+        mat_vec_add<B>(uv + static_cast<i64>(u0) * BB, s, y);
         for (int r = 0; r < B; ++r) x[static_cast<i64>(i) * B + r] = y[r];
     });
 }
@@ -221,26 +251,27 @@ void solve_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict b
 template <int B>
 void solve_t_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict b, double* __restrict x) {
     constexpr int BB = B * B;
-    const i64 n = static_cast<i64>(a.nb) * B;
-    const double* f = m.f.data();
+    const i32 nb = a.nb;
+    const i64 n = static_cast<i64>(nb) * B;
     for (i64 k = 0; k < n; ++k) x[k] = b[k];
-    for (i32 i = 0; i < a.nb; ++i) {
+    for (i32 i = 0; i < nb; ++i) {
+        const i32 u0 = m.uptr[static_cast<std::size_t>(nb - 1 - i)], u1 = m.uptr[static_cast<std::size_t>(nb - i)];
         double* xi = x + static_cast<i64>(i) * B;
+        const double* di = m.uval.data() + static_cast<i64>(u0) * BB;
         double z[B];
-        const double* di = m.dinv.data() + static_cast<i64>(i) * BB;
         for (int c = 0; c < B; ++c) {
             double t = 0.0;
             for (int r = 0; r < B; ++r) t += di[r * B + c] * xi[r];
             z[c] = t;
         }
         for (int c = 0; c < B; ++c) xi[c] = z[c];
-        for (i32 p = a.diag[static_cast<std::size_t>(i)] + 1; p < a.rowptr[static_cast<std::size_t>(i) + 1]; ++p)
-            matt_vec_sub<B>(f + static_cast<i64>(p) * BB, xi, x + static_cast<i64>(a.col[static_cast<std::size_t>(p)]) * B);
+        for (i32 p = u0 + 1; p < u1; ++p)
+            matt_vec_sub<B>(m.uval.data() + static_cast<i64>(p) * BB, xi, x + static_cast<i64>(m.ucol[static_cast<std::size_t>(p)]) * B);
     }
-    for (i32 i = a.nb - 1; i >= 0; --i) {
+    for (i32 i = nb - 1; i >= 0; --i) {
         const double* xi = x + static_cast<i64>(i) * B;
-        for (i32 p = a.rowptr[static_cast<std::size_t>(i)]; p < a.diag[static_cast<std::size_t>(i)]; ++p)
-            matt_vec_sub<B>(f + static_cast<i64>(p) * BB, xi, x + static_cast<i64>(a.col[static_cast<std::size_t>(p)]) * B);
+        for (i32 p = m.lptr[static_cast<std::size_t>(i)]; p < m.lptr[static_cast<std::size_t>(i) + 1]; ++p)
+            matt_vec_sub<B>(m.lval.data() + static_cast<i64>(p) * BB, xi, x + static_cast<i64>(m.lcol[static_cast<std::size_t>(p)]) * B);
     }
 }
 
@@ -390,10 +421,32 @@ void fill_values(const TripletMap& map, const double* co, BlockCsr& a) {
 }
 
 void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
+    const i32 nb = a.nb;
+    const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
     m.b = a.b;
-    m.nb = a.nb;
-    m.f.assign(a.val.size(), 0.0);
-    m.dinv.assign(static_cast<std::size_t>(a.nb) * static_cast<std::size_t>(a.b * a.b), 0.0);
+    m.nb = nb;
+    m.lptr.assign(static_cast<std::size_t>(nb) + 1, 0);
+    m.uptr.assign(static_cast<std::size_t>(nb) + 1, 0);
+    for (i32 i = 0; i < nb; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        m.lptr[si + 1] = m.lptr[si] + (a.diag[si] - a.rowptr[si]);
+    }
+    for (i32 ri = 0; ri < nb; ++ri) {
+        const auto i = static_cast<std::size_t>(nb - 1 - ri);
+        m.uptr[static_cast<std::size_t>(ri) + 1] = m.uptr[static_cast<std::size_t>(ri)] + (a.rowptr[i + 1] - a.diag[i]);
+    }
+    m.lcol.resize(static_cast<std::size_t>(m.lptr.back()));
+    m.ucol.resize(static_cast<std::size_t>(m.uptr.back()));
+    for (i32 i = 0; i < nb; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        for (i32 p = a.rowptr[si]; p < a.diag[si]; ++p)
+            m.lcol[static_cast<std::size_t>(m.lptr[si] + (p - a.rowptr[si]))] = a.col[static_cast<std::size_t>(p)];
+        const i32 u0 = m.uptr[static_cast<std::size_t>(nb - 1 - i)];
+        for (i32 p = a.diag[si]; p < a.rowptr[si + 1]; ++p)
+            m.ucol[static_cast<std::size_t>(u0 + (p - a.diag[si]))] = a.col[static_cast<std::size_t>(p)];
+    }
+    m.lval.assign(m.lcol.size() * bb, 0.0);
+    m.uval.assign(m.ucol.size() * bb, 0.0);
     levels(a, true, m.lo_ptr, m.lo_rows);
     levels(a, false, m.up_ptr, m.up_rows);
     m.symbolic = true;

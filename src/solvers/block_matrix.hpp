@@ -50,13 +50,17 @@ bool same_pattern(const TripletMap& map, i64 nz, const i64* irn, const i64* icn)
 // Values of `a` from the triplet values co (summing duplicates in triplet order).
 void fill_values(const TripletMap& map, const double* co, BlockCsr& a);
 
-// Block ILU(0) on the pattern of A: pivot-block inverses, L scaled by them,
-// U holding the eliminated upper blocks, and the level sets of both sweeps.
+// Block ILU(0) on the pattern of A: L scaled by the pivot-block inverses,
+// row by row; the pivot-block inverse and the eliminated upper blocks of each
+// row, stored last row first so that the backward sweep reads them forwards;
+// and the level sets of both sweeps.
 struct BlockIlu {
     int b = 0;
     i32 nb = 0;
-    std::vector<double> f;            // factor values on A's pattern (L below, U above the diagonal)
-    std::vector<double> dinv;         // inverse pivot blocks
+    std::vector<i32> lptr, lcol;      // lower blocks of row i at lptr[i] .. lptr[i+1]
+    std::vector<double> lval;
+    std::vector<i32> uptr, ucol;      // row i at uptr[nb-1-i]: its pivot inverse, then its upper blocks
+    std::vector<double> uval;
     std::vector<i32> lo_ptr, lo_rows; // rows of each level of the forward sweep
     std::vector<i32> up_ptr, up_rows; // rows of each level of the backward sweep
     bool symbolic = false;

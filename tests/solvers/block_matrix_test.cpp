@@ -119,8 +119,8 @@ TEST(BlockMatrix, PatternMapSumsDuplicatesAndRejectsStrayTriplets) {
 }
 
 TEST(BlockMatrix, ResultsDoNotDependOnTheThreadCount) {
-    // large enough for every loop to fork
-    const BlockSystem s = kxtest::block_system(20, 20, 15, 3, 7);
+    // large enough for every loop, the level sweeps included, to fork on 4 threads
+    const BlockSystem s = kxtest::block_system(40, 40, 20, 3, 7);
     auto run = [&](int threads, std::vector<double>& mv, std::vector<double>& sol, double& dot) {
         omp_set_num_threads(threads);
         Built b;
@@ -132,12 +132,16 @@ TEST(BlockMatrix, ResultsDoNotDependOnTheThreadCount) {
         dot = chunked_dot(static_cast<i64>(sol.size()), sol.data(), mv.data());
     };
     const int saved = omp_get_max_threads();
-    std::vector<double> mv1, s1, mv8, s8;
-    double d1 = 0, d8 = 0;
+    std::vector<double> mv1, s1;
+    double d1 = 0;
     run(1, mv1, s1, d1);
-    run(8, mv8, s8, d8);
+    for (int threads : {3, 4, 8}) {
+        std::vector<double> mvt, st;
+        double dt = 0;
+        run(threads, mvt, st, dt);
+        EXPECT_EQ(mv1, mvt) << threads;
+        EXPECT_EQ(s1, st) << threads;
+        EXPECT_EQ(d1, dt) << threads;
+    }
     omp_set_num_threads(saved);
-    EXPECT_EQ(mv1, mv8);
-    EXPECT_EQ(s1, s8);
-    EXPECT_EQ(d1, d8);
 }
