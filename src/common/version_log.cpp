@@ -11,22 +11,49 @@ namespace {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// Per-thread cache of this thread's slots: (log, key text) -> slot. The entry
-// is picked by the address of the key text (callers pass literals), so a hit
-// costs no hashing; the text is still compared.
+// Per-thread cache of this thread's slots: (log, key text) -> slot. Keys are
+// short routine names: their first 16 characters and length, packed in two
+// words, pick and compare an entry without hashing a string or calling
+// memcmp; longer keys also compare the rest. An entry is looked for in a few
+// neighbouring places, so that two routines called in turn never evict each
+// other.
+struct Packed {
+    std::uint64_t w0 = 0, w1 = 0, len = 0;
+    bool operator==(const Packed& o) const { return w0 == o.w0 && w1 == o.w1 && len == o.len; }
+};
+inline Packed pack(std::string_view k) {
+    char buf[16] = {};
+    const std::size_t n = k.size() < 16 ? k.size() : 16;
+    for (std::size_t i = 0; i < n; ++i) buf[i] = k[i];
+    Packed p;
+    std::memcpy(&p.w0, buf, 8);
+    std::memcpy(&p.w1, buf + 8, 8);
+    p.len = k.size();
+    return p;
+}
 struct CacheEntry {
     std::uint64_t serial = 0;
-    const char* key_at = nullptr;
-    std::string_view key;             // points into the log's own map node
+    Packed key;
+    std::string_view text;            // the whole key, in the log's own map node
     VersionLog::Slot* slot = nullptr;
     std::int64_t base = 0;            // other threads' calls when the slot was made
 };
-constexpr std::size_t kCacheSize = 256;
-thread_local std::array<CacheEntry, kCacheSize> cache;
+constexpr std::size_t kCacheSize = 256, kWays = 4;
+thread_local std::array<CacheEntry, kCacheSize + kWays> cache;
 
-std::size_t slot_of(std::uint64_t serial, const char* key) {
-    const auto a = reinterpret_cast<std::uintptr_t>(key);
-    return ((a >> 3) ^ (a >> 11) ^ (serial * 0x9E3779B97F4A7C15ULL)) % kCacheSize;
+std::size_t home(std::uint64_t serial, const Packed& k) {
+    const std::uint64_t h = (k.w0 ^ (k.w1 * 0x9E3779B97F4A7C15ULL) ^ k.len ^ (serial * 0xBF58476D1CE4E5B9ULL)) *
+                            0x94D049BB133111EBULL;
+    return static_cast<std::size_t>(h >> 56);   // 0 .. 255
+}
+
+CacheEntry* find(std::uint64_t serial, const Packed& k, std::string_view key) {
+    const std::size_t h = home(serial, k);
+    for (std::size_t w = 0; w < kWays; ++w) {
+        CacheEntry& e = cache[h + w];
+        if (e.serial == serial && e.key == k && (k.len <= 16 || e.text == key)) return &e;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -35,13 +62,11 @@ VersionLog::VersionLog() : serial_(next_serial.fetch_add(1)) {}
 
 std::int64_t VersionLog::call(std::string_view key, std::string_view id, std::string_view purpose,
                               std::string_view second) {
-    CacheEntry& e = cache[slot_of(serial_, key.data())];
-    if (e.serial == serial_ && e.key_at == key.data() && e.key.size() == key.size() &&
-        std::memcmp(e.key.data(), key.data(), key.size()) == 0) {
+    if (CacheEntry* e = find(serial_, pack(key), key)) {
         // only this thread writes its slot: a plain load and store, no locked add
-        const std::int64_t n = e.slot->n.load(std::memory_order_relaxed) + 1;
-        e.slot->n.store(n, std::memory_order_relaxed);
-        return e.base + n;
+        const std::int64_t n = e->slot->n.load(std::memory_order_relaxed) + 1;
+        e->slot->n.store(n, std::memory_order_relaxed);
+        return e->base + n;
     }
     return slow_call(key, id, purpose, second);
 }
@@ -74,12 +99,21 @@ std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, st
         vers_->write(line);
         if (!second.empty()) vers_->write(second);
     }
-    CacheEntry& e = cache[slot_of(serial_, key.data())];
-    e.serial = serial_;
-    e.key_at = key.data();
-    e.key = it->first;
-    e.slot = mine;
-    e.base = others;
+    // an entry of another log or an empty one, else the oldest way in turn
+    const Packed k = pack(key);
+    const std::size_t h = home(serial_, k);
+    CacheEntry* e = nullptr;
+    for (std::size_t w = 0; w < kWays && e == nullptr; ++w)
+        if (cache[h + w].serial != serial_) e = &cache[h + w];
+    if (e == nullptr) {
+        thread_local std::size_t turn = 0;
+        e = &cache[h + (turn++ % kWays)];
+    }
+    e->serial = serial_;
+    e->key = k;
+    e->text = it->first;
+    e->slot = mine;
+    e->base = others;
     return others + n;
 }
 
