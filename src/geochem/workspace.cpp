@@ -20,6 +20,7 @@ void size_workspace(Workspace& w, const Run& r) {
     w.glogp.resize(npri + 1);
     w.gamc.resize(naqx, 1.0);
     w.glogc.resize(naqx);
+    w.mstar.resize(npri);
 
     w.logk_aq.resize(naqx);
     w.logk_min.resize(nmequ);

@@ -35,6 +35,7 @@ struct Workspace {
     double sqrti = 0.0;    // its square root
     double summ = 0.0;     // sum of molalities
     double ph = 0.0;       // pH
+    Arr<double> mstar;     // molality of each primary apportioned from the charged complexes (water activity)
 
     // ---- constants at block conditions -------------------------------------
     double A = 0.0, B = 0.0;            // Debye-Hueckel parameters
