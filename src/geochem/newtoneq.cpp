@@ -122,8 +122,12 @@ void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc) {
     nmtc += ngfix;
     const i64 ngas = gases_included(r, w) ? w.n.ngas : 0;
 
+    // The water column is the derivative with respect to the relative change
+    // of the water amount: the totals, the surface totals and the kinetic
+    // sources are proportional to it (the water entry of the concentrations
+    // is 1 in an evaluation, so it moves nothing else).
     for (i64 j = 1; j <= npri; ++j)
-        for (i64 i = 1; i <= npri; ++i) J(i, j) = w.D(i, j);
+        for (i64 i = 1; i <= npri; ++i) J(i, j) = j == ih2o ? w.U2(i) : w.D(i, j);
     // exchange
     for (i64 x = 1; x <= w.n.nexc; ++x)
         for (i64 i = 1; i <= npri; ++i) {
@@ -142,14 +146,15 @@ void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc) {
             const i64 pb = ci.iadsnode(s, 1 + b);
             for (i64 a = 1; a <= ns; ++a) {
                 const i64 pa = ci.iadsnode(s, 1 + a);
-                J(pb, pa) += ci.adsnode.stq(s, b) * w.W(s, pa);
+                if (pa != ih2o) J(pb, pa) += ci.adsnode.stq(s, b) * w.W(s, pa);
             }
+            if (ih2o >= 1) J(pb, ih2o) += ci.adsnode.stq(s, b) * w.cads(s) * w.Xh2o;
         }
     }
     // aqueous and mineral kinetics
     if (w.n.ntrx >= 1)
         for (i64 j = 1; j <= npri; ++j)
-            for (i64 i = 1; i <= npri; ++i) J(i, j) -= dt * w.cp(j) * w.daq_src(i, j);
+            for (i64 i = 1; i <= npri; ++i) J(i, j) -= dt * (j == ih2o ? w.aq_src(i) : w.cp(j) * w.daq_src(i, j));
     if (w.n.nmkin >= 1)
         for (i64 j = 1; j <= npri; ++j)
             for (i64 i = 1; i <= npri; ++i) J(i, j) -= dt * w.dkin_src(i, j);
