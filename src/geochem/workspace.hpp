@@ -10,6 +10,7 @@
 // exchanged species x, aqueous kinetic reaction p).
 #include "chem_setup/storage.hpp"
 #include "common/array.hpp"
+#include "geochem/pitzer_state.hpp"
 
 namespace kx {
 struct Run;
@@ -134,6 +135,9 @@ struct Workspace {
     Arr<double> tolmin;    // mass-action tolerances of minerals
     Arr<double> tolgas;    // of gases
     Arr<i64> active;       // the active equilibrium minerals
+
+    // ---- Pitzer model: parameters at the block temperature and scratch -------
+    PitzerState pitzer;
 };
 
 // Sizes every array of `w` for the chemical system of `r` (zero-filled).
