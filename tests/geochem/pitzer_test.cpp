@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -639,7 +641,7 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
     // One workspace per thread, as the chemistry loop keeps them.
     auto run = [&](bool parallel) {
         std::vector<double> out(static_cast<std::size_t>(nblocks) * (naq + 1), 0.0);
-        std::vector<gc::Workspace> ws(static_cast<std::size_t>(omp_get_max_threads()));
+        std::vector<gc::Workspace> ws(static_cast<std::size_t>(std::max(4, omp_get_max_threads())));
         for (auto& w : ws) gc::size_workspace(w, *sys.r);
         auto one = [&](i64 b) {
             auto& w = ws[static_cast<std::size_t>(omp_get_thread_num())];
@@ -659,9 +661,22 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
                 out[base + static_cast<std::size_t>(j - 1)] = j <= sys.npri ? w.glogp(j) : w.glogc(j - sys.npri);
             out[base + naq] = w.gamp(sys.npri + 1);
         };
-        if (parallel) kx::parallel_for(1, nblocks, 2, kx::Schedule::guided1, one);
-        else
+        if (parallel) {
+            // Each block is published with release semantics and read back with
+            // acquire semantics, so that a race detector sees the hand-over to
+            // the main thread that the loop's closing barrier provides.
+            std::atomic<i64> done{0};
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(static_cast<int>(ws.size()));
+            kx::parallel_for(1, nblocks, 2, kx::Schedule::guided1, [&](i64 b) {
+                one(b);
+                done.fetch_add(1, std::memory_order_release);
+            });
+            omp_set_num_threads(saved);
+            EXPECT_EQ(done.load(std::memory_order_acquire), nblocks);
+        } else {
             for (i64 b = 1; b <= nblocks; ++b) one(b);
+        }
         return out;
     };
     const auto serial = run(false);
