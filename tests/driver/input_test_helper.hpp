@@ -3,6 +3,8 @@
 // opens them before the flow input is read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,7 +23,7 @@ inline std::string scratch_dir() {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/' ) c = '_';
-    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + name);
+    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -60,6 +62,12 @@ struct InputRun {
         }
         r->vers.attach(&r->files.get("VERS"));
         r->drv.dtdmn.msec = 94000000;
+    }
+
+    ~InputRun() {
+        r.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     void run() { kx::driver::input(*r); }
