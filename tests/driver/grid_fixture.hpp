@@ -1,5 +1,6 @@
 #pragma once
 // Scratch run directories for the grid-loader tests.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 // A scratch run directory with a flow.inp, the files opened as the driver
 // opens them before the flow input is read.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>

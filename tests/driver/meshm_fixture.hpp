@@ -2,6 +2,7 @@
 // Test support for the mesh generator: a run in a scratch directory with
 // flow.inp, flow.out and MESH open, and an independent reader of the mesh-file
 // layout (the loader's fixed columns) for checking what the generators wrote.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
