@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "chem_input/db_common.hpp"
+#include "chem_input/db_pitzer.hpp"
 #include "chem_input/db_storage.hpp"
 #include "chem_setup/init.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "geochem/pitzer.hpp"
 
 namespace kx::chem_setup {
 
@@ -238,8 +240,16 @@ void assemble_system(Run& r) {
         }
     }
 
-    if (mopr[21] >= 1)
+    // Pitzer model: squared charges, the ion-pair lists, then the parameters of
+    // the database (1) or of the second file (2 to 4).
+    if (mopr[21] >= 1) {
         for (i64 k = 1; k <= naq; ++k) d.chemcons.zsq(k) = d.chemcons.z(k) * d.chemcons.z(k);
+        geochem::pitz_index(r);
+        if (mopr[21] == 1)
+            chem_input::pitz_data(r, d.thermodat(1));
+        else if (mopr[21] <= 4)
+            chem_input::pitz_data(r, d.thermodat(2));
+    }
 }
 
 }  // namespace kx::chem_setup
