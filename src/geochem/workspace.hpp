@@ -129,7 +129,7 @@ struct Workspace {
     Arr2<double> jac;      // (nvar_max, nvar_max) Jacobian
     Arr<double> rhs;       // right-hand side, then the Newton step
     Arr<double> rhs_copy;  // residual kept before the solve
-    Arr<i64> ipiv;         // pivots of the factorisation
+    Arr<int> ipiv;         // pivots of the factorisation (LAPACK integers)
     Arr<i64> minstat;      // per equilibrium mineral: 0 active, 1 absent, 2 suppressed
     Arr<i64> nflip;        // switch counts
     Arr<double> tolmin;    // mass-action tolerances of minerals
