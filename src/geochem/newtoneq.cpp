@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "chem_input/db_common.hpp"
 #include "common/fixed_format.hpp"
@@ -249,7 +250,9 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
     if (ngfix > 0)
         for (i64 g = 1; g <= ngas; ++g) w.tolgas(g) = std::max(1e-6 * std::abs(w.logk_gas(g)), 1e-5);
 
-    std::string type = "relative", name;
+    // what the warning names: the type word, the species, mineral or gas,
+    // its error and tolerance (views of the record names: nothing allocated)
+    std::string_view type = "relative", name;
     double err = 0.0, tol = 0.0, errmax = 0.0;
     bool singular = false;
     i64 nact = 0, nmtc = 0;
@@ -319,7 +322,7 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
 
         if (pass) {
             bool failed = false;
-            auto fail = [&](const char* t, const std::string& nm, double e, double tl) {
+            auto fail = [&](std::string_view t, std::string_view nm, double e, double tl) {
                 failed = true;
                 type = t;
                 name = nm;

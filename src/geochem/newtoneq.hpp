@@ -25,7 +25,14 @@ void chemeq(Run& r, i64 iter, i64 node, Workspace& w);
 // nmtc comes in as npri + nact and leaves as the system's size.
 void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc);
 
-// Solves block `node`. iter returns the last iteration performed; status is
+// Solves block `node`. The caller fills the workspace first: the totals tt,
+// the start values cp (the water entry the water amount), cs, dmin, cmg and
+// psi; log K, windows and activity parameters at block conditions (assign);
+// the fixed gas pressures pgas and fugacity coefficients; the surface lists
+// (nsurf, surf_list, complex_pos, area); exchange capacities cec; kinetic
+// areas, start amounts and solid-solution fractions; the block scalars
+// (sl, sg2, CG, phi, phisl, se, solid, h2o_kgl, vol_div, f_t, p).
+// iter returns the last iteration performed; status is
 // written only on failure: 1 relative-change or mass-balance failure (also a
 // singular system), 2 mass-action failure. tc and tk are the block
 // temperature in deg C and K; dliq is shown by the trace.

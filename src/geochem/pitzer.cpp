@@ -144,19 +144,29 @@ void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, cons
         critical([&] { chem_input::to_log(r, line); });
     }
 
+    // The electron and surface sites carry no molality in the solution: the
+    // ionic strength leaves them out, and so do Z and every interaction sum
+    // (the electron's entry holds an activity that can be far above 1).
+    const i64 ne = d.ichemcons.ne();
+    const auto& aqkin16 = r.chs.aqkin16;
+    auto molality = [&](i64 j) {
+        if (j == ne || (j <= npri && aqkin16(j) >= 2)) return 0.0;
+        return conc(j);
+    };
+
     // 1. Z = sum of m |z| over all aqueous species.
     double zsum = 0.0;
-    for (i64 j = 1; j <= naq; ++j) zsum += conc(j) * std::fabs(d.chemcons.z(j));
+    for (i64 j = 1; j <= naq; ++j) zsum += molality(j) * std::fabs(d.chemcons.z(j));
     s.zsum = zsum;
     for (i64 c = 1; c <= nc; ++c) {
-        s.mc(c) = conc(x.cat(c));
+        s.mc(c) = molality(x.cat(c));
         s.zc(c) = d.chemcons.z(x.cat(c));
     }
     for (i64 a = 1; a <= na; ++a) {
-        s.ma(a) = conc(x.ani(a));
+        s.ma(a) = molality(x.ani(a));
         s.za(a) = d.chemcons.z(x.ani(a));
     }
-    for (i64 n = 1; n <= nn; ++n) s.mn(n) = conc(x.neu(n));
+    for (i64 n = 1; n <= nn; ++n) s.mn(n) = molality(x.neu(n));
 
     // 2. Second virial terms of every cation-anion pair; a term whose alpha
     // is 0 is no term of the pair and is skipped.

@@ -6,6 +6,7 @@
 #include "chem_input/db_pitzer.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "geochem/logk.hpp"
 #include "geochem/pitzer.hpp"
 
 namespace kx::geochem {
@@ -125,8 +126,7 @@ void pitz_tran(const Run& r, PitzerState& s, double tc) {
         }
     }
     // A-phi in the log K form of the temperature.
-    const double* a = d.aphi0.data();
-    s.aphi = a[2] * t + a[1] + a[0] * std::log(t) + a[3] / t + a[4] / (t * t) + a[5] * t * t;
+    s.aphi = fak(d.aphi0.data(), t, std::log(t), 1.0 / t, 1.0 / (t * t));
     s.tc = tc;
 }
 

@@ -174,3 +174,36 @@ TEST(NewtoneqEdges, WarningAfterTheIterationLimit) {
     EXPECT_EQ(log[2],
               "  Species: na+        Relative error =  9.999E+03  Tolerance=  1.000E-09  Program execution was not aborted.  Check results!");
 }
+
+TEST(NewtoneqEdges, AbsentMineralEntersOnlyAboveItsWindow) {
+    struct Case {
+        const char* what;
+        double window;
+        bool blocked;   // flagged for the block: may not form
+        bool forms;
+    };
+    const Case cases[] = {
+        {"supersaturated: precipitates to saturation", 0.0, false, true},
+        {"flagged for the block: never enters", 0.0, true, false},
+        {"inside its window: stays out", 3.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChemSystem s;
+        carbonate(s);
+        s.mineral("calcite", CALCITE, 1.85);
+        s.finish();
+        s.w.siwin(1) = c.window;
+        s.r.chs.imineral(1, 1) = c.blocked ? 1 : 0;
+        s.total("ca+2", 5e-3);
+        s.total("hco3-", 5e-3);
+        ASSERT_EQ(s.solve(), 0);
+        if (c.forms) {
+            EXPECT_GT(s.w.dmin(1), 0.0);
+            EXPECT_LE(std::abs(s.w.si(1)), s.w.tolmin(1));
+        } else {
+            EXPECT_EQ(s.w.dmin(1), 0.0);
+            EXPECT_GT(s.w.si(1), 1.0);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -603,6 +605,44 @@ TEST(Pitz, AlphaZeroAndDiluteSolutionsStayFinite) {
     EXPECT_TRUE(with.log().empty());
 }
 
+TEST(Pitz, ElectronAndSurfaceSitesStayOutOfTheSums) {
+    // The electron's entry holds an activity (1e5 at pe -5) and a surface site
+    // its sites: neither changes the coefficients of the solution's ions.
+    auto make = [](bool extra) {
+        std::vector<std::string> nm = {"h2o", "na+", "ca+2", "cl-"};
+        std::vector<double> z = {0, 1, 2, -1};
+        if (extra) {
+            nm.insert(nm.begin() + 4, {"e-", "xoh-"});
+            z.insert(z.begin() + 4, {-1, -1});
+        }
+        auto p = std::make_unique<System>(nm, z, static_cast<i64>(nm.size()));
+        System& sys = *p;
+        if (extra) {
+            sys.r->chin.ichemcons.ne() = 5;
+            sys.r->chs.aqkin16(6) = 2;
+        }
+        sys.index();
+        sys.aphi(0.3915);
+        sys.pair("na+", "cl-", 0.0765, 0.2664, 0.0, 0.00127, 2.0, 12.0);
+        sys.pair("ca+2", "cl-", 0.3159, 1.614, 0.0, -0.00034, 2.0, 12.0);
+        sys.theta_cc("na+", "ca+2", 0.07);
+        return p;
+    };
+    auto pa = make(false), pb = make(true);
+    gc::PitzerState sa, sb;
+    gc::pitz_tran(*pa->r, sa, 25.0);
+    gc::pitz_tran(*pb->r, sb, 25.0);
+    const auto a = pa->eval(sa, {0, 1.0, 0.5, 2.0});
+    // eval's ionic strength and summ would count them: give them through conc only.
+    Arr<double> conc(6), gamp(7, 1.0), gamc(1, 1.0), glogp(7, 0.0), glogc(1, 0.0);
+    const double m[6] = {1.0, 1.0, 0.5, 2.0, 1e5, 3.0};
+    for (i64 j = 1; j <= 6; ++j) conc(j) = m[j - 1];
+    const double ionic = 0.5 * (1.0 + 4 * 0.5 + 2.0);
+    gc::pitz(*pb->r, sb, 3.5, ionic, std::sqrt(ionic), conc, gamp, gamc, glogp, glogc);
+    for (i64 j = 2; j <= 4; ++j) EXPECT_DOUBLE_EQ(glogp(j) * std::log(10.0), a.lng[static_cast<std::size_t>(j - 1)]) << j;
+    EXPECT_DOUBLE_EQ(gamp(1), a.aw);
+}
+
 TEST(Pitz, SolutionWithoutIonsReportsTooPureWater) {
     // Only neutral species: the ionic strength is at its floor 1e-20; every
     // ion-interaction term vanishes and a_w = exp(-summ/55.51).
@@ -639,7 +679,7 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
     // One workspace per thread, as the chemistry loop keeps them.
     auto run = [&](bool parallel) {
         std::vector<double> out(static_cast<std::size_t>(nblocks) * (naq + 1), 0.0);
-        std::vector<gc::Workspace> ws(static_cast<std::size_t>(omp_get_max_threads()));
+        std::vector<gc::Workspace> ws(static_cast<std::size_t>(std::max(4, omp_get_max_threads())));
         for (auto& w : ws) gc::size_workspace(w, *sys.r);
         auto one = [&](i64 b) {
             auto& w = ws[static_cast<std::size_t>(omp_get_thread_num())];
@@ -659,9 +699,22 @@ TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
                 out[base + static_cast<std::size_t>(j - 1)] = j <= sys.npri ? w.glogp(j) : w.glogc(j - sys.npri);
             out[base + naq] = w.gamp(sys.npri + 1);
         };
-        if (parallel) kx::parallel_for(1, nblocks, 2, kx::Schedule::guided1, one);
-        else
+        if (parallel) {
+            // Each block is published with release semantics and read back with
+            // acquire semantics, so that a race detector sees the hand-over to
+            // the main thread that the loop's closing barrier provides.
+            std::atomic<i64> done{0};
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(static_cast<int>(ws.size()));
+            kx::parallel_for(1, nblocks, 2, kx::Schedule::guided1, [&](i64 b) {
+                one(b);
+                done.fetch_add(1, std::memory_order_release);
+            });
+            omp_set_num_threads(saved);
+            EXPECT_EQ(done.load(std::memory_order_acquire), nblocks);
+        } else {
             for (i64 b = 1; b <= nblocks; ++b) one(b);
+        }
         return out;
     };
     const auto serial = run(false);
