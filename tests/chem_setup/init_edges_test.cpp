@@ -156,3 +156,31 @@ TEST(InitEdges, DiffusionAndConductivityFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InitEdges, GridDatabaseSummary) {
+    // The pressure-temperature grid database: each reaction lists the range of
+    // its grid, or the saturation-curve range when it has values along it only.
+    inittest::InitRun t;
+    t.r->drv.mop_react.mopr[17] = 1;
+    t.write("thermok.dat", inittest::data("thermodb/grid.dat"));
+    t.run("# grid\nGrid database\n#\n'h2o' 0\n'h+' 0\n'ca+2' 0\n'hco3-' 0\n'cl-' 0\n'na+' 0\n*\n*\n'oh-'\n'co2(aq)'\n*\n"
+          "'calcite' 0 0 0 0\n0 0 0\n*\n'co2(g)' 0\n*\n*\n*\n*\n");
+    const auto chem = t.chem();
+    const auto& tv = t.r->chin.tempvars;
+    EXPECT_EQ(tv(1), 25.0);
+    EXPECT_EQ(tv(2), 300.0);
+    EXPECT_EQ(tv(4), 500.0);
+    EXPECT_EQ(tv(6), 200.0);
+    EXPECT_TRUE(inittest::InitRun::has(chem, " Log K will be interpolated from P-T grid at valid P-T ranges given below"));
+    // name (20 characters), a blank, then F10.2 fields
+    EXPECT_TRUE(inittest::InitRun::has(chem, "oh-" + std::string(17, ' ') + " " + "     25.00    300.00      1.00    500.00"));
+    EXPECT_TRUE(inittest::InitRun::has(chem, "co2(aq)" + std::string(13, ' ') + " " + "     25.00    200.00" + "     at H2O Psat"));
+    const double* oh = t.r->chin.alogk_grid.table(1);
+    const double* co2 = t.r->chin.alogk_grid.table(2);
+    EXPECT_EQ(t.k25.aq(1), oh[1]);
+    EXPECT_EQ(t.k25.aq(2), co2[0]);
+}
+
+}  // namespace
