@@ -1,6 +1,7 @@
 #pragma once
 // A scratch run directory with a flow.inp, the files opened as the driver
 // opens them before the flow input is read.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ inline std::string scratch_dir() {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/' ) c = '_';
-    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + name);
+    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

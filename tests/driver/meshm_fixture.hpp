@@ -2,6 +2,7 @@
 // Test support for the mesh generator: a run in a scratch directory with
 // flow.inp, flow.out and MESH open, and an independent reader of the mesh-file
 // layout (the loader's fixed columns) for checking what the generators wrote.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +29,7 @@ struct MeshRun {
 
     static std::filesystem::path scratch() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        auto d = std::filesystem::temp_directory_path() / "kx_meshm" /
+        auto d = std::filesystem::temp_directory_path() / ("kx_meshm_" + std::to_string(::getpid())) /
                  (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
