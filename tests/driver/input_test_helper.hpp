@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,6 +63,12 @@ struct InputRun {
         }
         r->vers.attach(&r->files.get("VERS"));
         r->drv.dtdmn.msec = 94000000;
+    }
+
+    ~InputRun() {
+        r.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     void run() { kx::driver::input(*r); }

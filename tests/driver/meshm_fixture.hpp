@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,12 @@ struct MeshRun {
     MeshRun() : dir(scratch()), r(dir.string()) {
         r.out().open_new();
         r.files.get("MESH").open_new();
+    }
+    ~MeshRun() {
+        r.files.flush_all_reporting();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove(dir.parent_path(), ec);   // once empty
     }
 
     // Puts `lines` into flow.inp, positioned at its start, and runs the MESHM block.
