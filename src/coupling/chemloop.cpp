@@ -1,0 +1,383 @@
+#include "coupling/chemloop.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <span>
+#include <string>
+
+#include "chem_input/db_common.hpp"
+#include "chem_input/db_highpt.hpp"
+#include "chem_input/db_storage.hpp"
+#include "chem_setup/storage.hpp"
+#include "common/fixed_format.hpp"
+#include "common/messages.hpp"
+#include "common/parallel.hpp"
+#include "common/record_file.hpp"
+#include "common/run.hpp"
+#include "coupling/feedback.hpp"
+#include "fluid/water.hpp"
+#include "geochem/logk.hpp"
+#include "geochem/newtoneq.hpp"
+#include "geochem/rate_laws.hpp"
+
+namespace kx::coupling {
+
+namespace {
+constexpr double kWaterMolal = 55.50929781;
+constexpr i64 kMaxFailures = 50;
+
+bool carbonate(const std::string& s) {
+    return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
+}
+}  // namespace
+
+void ChemWorkspaces::ensure(const Run& r) {
+    const auto n = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    if (ws.size() >= n) return;
+    ws.resize(n);
+    for (auto& w : ws)
+        if (w.nvar_max == 0) geochem::size_workspace(w, r);
+}
+
+BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Workspace& w) {
+    BlockOutcome out;
+    const auto& ci = r.chin;
+    auto& cs = r.chs;
+    auto& cg = cs.chemgrid;
+    const i64 npri = ci.solute11(1), naq = ci.solute11(2), naqx = ci.ichemcons.naqx();
+    const i64 nmequ = ci.ichemcons.nmequ(), nkin = ci.kincons1, ngas = ci.ichemcons.ngas();
+    const i64 iw = ci.ichemcons.nh2o();
+    if (ci.ichemcons.nads() > 0)
+        stop("Surface complexation in the reactive step is not available in this build; remove the surface "
+             "complexes from chemical.inp");
+    const double smin = ci.constraints(1);
+    const double h2o_kgl = c.rho * c.xw;
+    const double dt = r.drv.dtdm.deltex;
+
+    // conditions and constants
+    w.tc = c.tc;
+    w.tk = c.tk;
+    w.p = c.p;
+    double ps = 1.0;
+    if (c.tc > 100.0) {
+        double pa = 0.0;
+        fluid::sat(r, c.tc, pa);
+        ps = pa / 1e5;
+    }
+    if (r.drv.mop_react.mopr[17] == 1) {
+        auto span = [](Arr<double>& a) { return std::span<double>(a.data(), static_cast<std::size_t>(a.size())); };
+        chem_input::assign_highpt(r, c.tc, c.tk, c.p, w.A, w.B, w.bnacl, w.bnacl_ion, span(w.logk_aq),
+                                  span(w.logk_min), span(w.logk_gas), span(w.logk_kin), span(w.siwin),
+                                  span(w.siwin_kin));
+    } else {
+        geochem::assign(r, w, ps);
+    }
+
+    // totals and the ionic-strength test
+    double ion = 0.0;
+    for (i64 i = 1; i <= npri; ++i) {
+        w.tt(i) = cg.ut(n, i);
+        ion += cg.ut(n, i) * ci.chemcons2(i, 1);
+    }
+    ion *= 0.5;
+    if (iw > 0) w.tt(iw) = kWaterMolal * h2o_kgl;
+    if (ion > ci.constraints(2)) {
+        const std::string name = r.drv.e1.size() >= n ? r.drv.e1(n) : std::string();
+        critical([&] {
+            chem_input::runlog(r).write(fmt::A(name, 5) + "  " + "IS= " + fmt::ES(ion, 10, 3) + "  " +
+                                        fmt::AR(" > stimax", 10));
+        });
+        return out;
+    }
+    for (i64 g = 1; g <= ngas; ++g)
+        for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q) {
+            const i64 s = ci.ichemnode.gas(g, 1 + q);
+            if (c.phisl > 0.0) w.tt(s) += ci.chemnode.gas_stq(g, q) * cg.gas(n, g) / c.phisl;
+        }
+    const i64 nsites = cs.multixsite1, nexc = ci.ichemcons(12);
+    const double rs = c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
+    for (i64 t = 1; t <= nsites; ++t)
+        for (i64 x = 1; x <= nexc; ++x)
+            for (i64 i = 1; i <= npri; ++i) w.tt(i) += cs.exchnode(x, i) * cs.multixsite7(n, t, x) * rs;
+    for (i64 i = 1; i <= naq; ++i)
+        if (cs.tot_solid_aq.type(n, i) == 5) w.tt(i) = cs.tot_solid_aq.total(n, i);
+
+    // starting values
+    if (c.sl_prev > smin) {
+        for (i64 i = 1; i <= naq; ++i) w.cp(i) = cg.conc(n, i);
+        for (i64 k = 1; k <= naqx; ++k) w.cs(k) = cg.conc(n, npri + k);
+    } else {
+        for (i64 i = 1; i <= naq; ++i)
+            w.cp(i) = std::fabs(w.tt(i)) <= 1e-30
+                          ? 1e-30
+                          : std::max(cg.ut(n, i), 1e-7 / std::max(ci.chemcons2(i, 2), 1.0)) / c.rho;
+        for (i64 k = 1; k <= naqx; ++k) w.cs(k) = 1e-10 / std::max(std::fabs(ci.chemcons.z(npri + k)), 1.0);
+    }
+    if (iw > 0) w.cp(iw) = h2o_kgl;
+    for (i64 i = 1; i <= npri; ++i) w.U2(i) = cg.ut(n, i);
+    if (iw > 0) w.U2(iw) = w.tt(iw);
+
+    // the block's stored values that the set-up and the solver write before
+    // convergence is known, kept to be restored when the solve fails
+    std::array<double, chem_setup::MAX_MIN + 1> si_keep{}, grains_keep{}, omega_keep{};
+    for (i64 g = 1; g <= nmequ + nkin; ++g) si_keep[static_cast<std::size_t>(g)] = cs.min_si(n, g);
+    for (i64 m = 1; m <= nkin; ++m) {
+        grains_keep[static_cast<std::size_t>(m)] = cs.kincons2.grain_count(n, m);
+        omega_keep[static_cast<std::size_t>(m)] = cs.kincons2.omega(n, m);
+    }
+
+    // kinetic minerals
+    std::array<double, chem_setup::MAX_MIN + 1> omega_d{};
+    if (nkin > 0) {
+        for (i64 m = 1; m <= nkin; ++m) omega_d[static_cast<std::size_t>(m)] = std::pow(10.0, cs.min_si(n, nmequ + m));
+        const auto& ss = cs.solsol;
+        for (i64 s = 1; s <= ss.nss; ++s) {
+            double sum = 0.0;
+            for (i64 e = 1; e <= ss.nmembers(s); ++e) sum += omega_d[static_cast<std::size_t>(ss.member(s, e) - nmequ)];
+            for (i64 e = 1; e <= ss.nmembers(s); ++e) omega_d[static_cast<std::size_t>(ss.member(s, e) - nmequ)] = sum;
+        }
+        for (i64 m = 1; m <= nkin; ++m) {
+            const i64 g = nmequ + m;
+            cs.kincons2.omega(n, m) = omega_d[static_cast<std::size_t>(m)];
+            if (cs.imineral(n, g) != 0) w.area_kin(m) = 0.0;
+            if (cs.isarea.block(n, m) == 4) w.area_kin(m) = 1.0;
+            w.kin_start(m) = cs.vmineral.step_amount(n, g);
+            w.ss_frac(g) = 1.0;
+        }
+        for (i64 s = 1; s <= ss.nss; ++s) {
+            double tot = 0.0;
+            for (i64 e = 1; e <= ss.nmembers(s); ++e) tot += cs.vmineral.step_amount(n, ss.member(s, e));
+            for (i64 e = 1; e <= ss.nmembers(s); ++e) {
+                const i64 g = ss.member(s, e);
+                w.ss_frac(g) = tot > 0.0 ? cs.vmineral.step_amount(n, g) / tot : 1.0 / double(ss.nmembers(s));
+                w.kin_start(g - nmequ) = tot;
+            }
+        }
+        const double ca = 1.0 / (1000.0 * c.rho * c.phi);
+        rsfarea(r, n, w.area_kin, ca, 1.0 - c.phi);
+    }
+    for (i64 m = 1; m <= nmequ; ++m) w.dmin(m) = cs.prevconc.dmin(n, m) * 1e-6;
+    for (i64 g = 1; g <= ngas; ++g) {
+        w.fugac(g) = 1.0;
+        if (cs.gasfix.flag(g) == 0) {
+            w.cmg(g) = c.sl > 0.0 && c.gasfac > 0.0 ? cs.trangas3(n, g) * (c.sg / c.sl) / c.gasfac : 0.0;
+        } else {
+            w.pgas(g) = cs.trangas3(n, g);
+            w.cmg(g) = c.phisl > 0.0 ? cg.gas(n, g) / c.phisl : 0.0;
+        }
+    }
+    for (i64 t = 1; t <= nsites; ++t) {
+        w.cec(t) = cs.multixsite6(n, t);
+        for (i64 x = 1; x <= nexc; ++x) w.cex(t, x) = cs.multixsite7(n, t, x);
+    }
+    w.sl = c.sl;
+    w.sg2 = c.sg;
+    w.CG = c.gasfac;
+    w.phi = c.phi;
+    w.phisl = c.phisl;
+    w.se = smin < 1.0 ? (c.sl - smin) / (1.0 - smin) : 1.0;
+    w.solid = c.rock_density * 0.01 * (1.0 - c.phi);
+    w.h2o_kgl = h2o_kgl;
+    w.dliq = c.rho;
+    w.vol_div = c.phisl;
+    w.f_t = geochem::arrhenius_f(c.tk);
+
+    // solve
+    i64 iter = 0, status = 0;
+    geochem::newtoneq(r, iter, n, status, c.tc, c.tk, c.rho, w);
+    out.solved = true;
+    out.iter = iter;
+    out.status = status;
+    if (status != 0) {
+        // an unconverged block keeps the state it had
+        for (i64 g = 1; g <= nmequ + nkin; ++g) cs.min_si(n, g) = si_keep[static_cast<std::size_t>(g)];
+        for (i64 m = 1; m <= nkin; ++m) {
+            cs.kincons2.grain_count(n, m) = grains_keep[static_cast<std::size_t>(m)];
+            cs.kincons2.omega(n, m) = omega_keep[static_cast<std::size_t>(m)];
+        }
+        return out;
+    }
+
+    // store the block
+    const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
+    double dmax = 0.0;
+    for (i64 i = 1; i <= npri; ++i) {
+        const double old = cg.conc(n, i), now = w.cp(i);
+        if (i != iw) {
+            const double s = 0.5 * std::fabs(now + old);
+            if (s > 0.0) dmax = std::max(dmax, std::fabs(now - old) / s);
+        }
+        cg.conc(n, i) = now;
+        cs.prevconc.conc(n, i) = now;
+    }
+    if (iw > 0) cg.conc(n, iw) = kWaterMolal;
+    const i64 mopr12 = r.drv.mop_react.mopr[12];
+    double heat = 0.0;
+    for (i64 k = 1; k <= naqx; ++k) {
+        const double old = cg.conc(n, npri + k);
+        cg.conc(n, npri + k) = w.cs(k);
+        cs.prevconc.conc(n, npri + k) = w.cs(k);
+        if (mopr12 >= 2) {
+            cs.dhreact.complex(n, k) = w.dh_aq(k);
+            heat += (w.cs(k) - old) * w.dh_aq(k);
+        } else {
+            cs.dhreact.complex(n, k) = 0.0;
+        }
+    }
+    cg.ph(n) = w.ph;
+    cs.ion_str2(n) = w.ionstr;
+    for (i64 m = 1; m <= nmequ; ++m) {
+        cs.prevconc.dmin(n, m) = w.dmin(m);
+        cs.vmineral.amount(n, m) = std::max(0.0, cs.vmineral.step_amount(n, m) + c.phisl * w.dmin(m));
+        if (mopr12 >= 1) {
+            cs.dhreact.mineral(n, m) = w.dh_min(m);
+            heat += w.dh_min(m) * w.dmin(m);
+        }
+    }
+    for (i64 m = 1; m <= nkin; ++m) {
+        const i64 g = nmequ + m;
+        if (mopr12 >= 1) {
+            cs.dhreact.mineral(n, g) = w.dh_kin(m);
+            heat -= w.dh_kin(m) * dt * w.rate(m);
+        }
+        cs.kincons2.omega(n, m) = w.omega_dir(m);
+        // the solver's kinetic sources carry its converged water amount, so the
+        // solid loses what the solution gains
+        cs.vmineral.amount(n, g) =
+            std::max(0.0, cs.vmineral.step_amount(n, g) - w.rate(m) * dt * xh2o * c.phisl);
+        const i64 e = ci.ichemnode.eqtwin(m);
+        if (e > 0) {
+            cs.vmineral.amount(n, g) += cs.vmineral.amount(n, e);
+            cs.vmineral.amount(n, e) = 0.0;
+        }
+        if (cs.kincons2.radius(n, m) > 0.0 && cs.kincons2.grain_count(n, m) > 1.0) {
+            const double od = w.omega_dir(m);
+            const double vmin = std::max(ci.preckin(m, 8), 1e-15) * (od > 0.0 ? w.omega(m) / od : 1.0);
+            const double v = std::max(ci.minprop.molar_volume(n, g) * cs.vmineral.amount(n, g), vmin);
+            if (cs.vmineral.amount(n, g) == 0.0) {
+                const double rad = cs.kincons2.radius(n, m);
+                const double r3 = cs.kincons2.radius3(n, m) > 0.0 ? cs.kincons2.radius3(n, m) : rad * rad * rad;
+                cs.kincons2.grain_count(n, m) = 0.125 * v / r3;
+            }
+            if (od > 1.0) cs.kincons2.grain_count(n, m) *= vmin / v;
+        }
+    }
+    const bool co2_flow = r.cpl.co2m_flumu == 1;
+    for (i64 g = 1; g <= ngas; ++g) {
+        const double old = cg.gas(n, g);
+        if (cs.gasfix.flag(g) == 0) cg.gas(n, g) = std::max(0.0, c.phisl * w.cmg(g));
+        else cg.gas(n, g) = std::max(0.0, old);
+        if (mopr12 >= 1) {
+            cs.dhreact.gas(n, g) = w.dh_gas(g);
+            if (c.phisl > 0.0) heat += w.dh_gas(g) * (w.cmg(g) - old / c.phisl);
+        }
+        const std::string& gname = ci.names(chem_input::NAMES_GAS + g);
+        if (!(co2_flow && (gname == "co2(g)" || gname == "CO2(g)"))) cs.trangas3(n, g) = w.pgas(g);
+    }
+    auto& dh = r.cpl.dhreactsum;
+    if (dh.size() >= n) dh(n) = (mopr12 >= 1 && r.drv.e3(n) < 1e20) ? r.drv.e3(n) * 1000.0 * h2o_kgl * c.phisl * heat : 0.0;
+    for (i64 t = 1; t <= nsites; ++t)
+        for (i64 x = 1; x <= nexc; ++x) cs.multixsite7(n, t, x) = w.cex(t, x);
+
+    // totals per kg of water, then per litre of liquid
+    for (i64 i = 1; i <= npri; ++i) cg.ttot(n, i) = i <= naq ? cg.conc(n, i) : 0.0;
+    for (i64 k = 1; k <= naqx; ++k)
+        for (i64 q = 1; q <= ci.ichemnode.aq(k, 1); ++q)
+            cg.ttot(n, ci.ichemnode.aq(k, 1 + q)) += ci.chemnode.aq_stq(k, q) * cg.conc(n, npri + k);
+    if (iw > 0) cg.ttot(n, iw) = kWaterMolal;
+
+    const i64 ico2 = r.cpl.ico2[1];
+    auto& rh2o = r.cpl.reacth2o;
+    if (rh2o.size() >= n) {
+        if (ico2 == 2) {
+            const double v = c.phisl * 1000.0 * (h2o_kgl - xh2o);
+            rh2o(n) = r.drv.mop_react.mopr[25] != 0 ? rh2o(n) + v : v;
+        } else if (ico2 < 2 && r.drv.mop_react.mopr[25] == 0) {
+            rh2o(n) = 0.0;
+        }
+    }
+    // the carbon that the reactions move between the water and the rest:
+    // the changes of all carbonate primaries together, one value per block
+    double dcarb = 0.0;
+    bool any_carb = false;
+    for (i64 i = 1; i <= npri; ++i) {
+        const double utn = cg.ttot(n, i) * xh2o;
+        const double d = utn - cg.ut(n, i);
+        cg.ut(n, i) = utn;
+        if (carbonate(ci.names(i))) {
+            dcarb += d;
+            any_carb = true;
+        }
+    }
+    auto& rco2 = r.cpl.reactco2;
+    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n)
+        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * dcarb : 0.0;
+    out.dmax = dmax;
+    return out;
+}
+
+ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
+                              const std::function<void(i64, BlockConditions&)>& conditions,
+                              const BlockSolver& solve) {
+    ws.ensure(r);
+    const auto nth = ws.ws.size();
+    std::vector<double> solved(nth, 0.0), worst(nth, 0.0);
+    std::vector<i64> iters(nth, 0), fails(nth, 0);
+    std::atomic<i64> failures{0};
+    std::atomic<bool> halt{false};
+    bool aborted = false;
+    std::exception_ptr error;
+    const double time = r.chin.kk1(6);
+    parallel_for(1, nblocks, 2, Schedule::guided1, [&](i64 n) {
+        if (halt.load(std::memory_order_relaxed)) return;
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        try {
+            BlockConditions c;
+            conditions(n, c);
+            if (c.skip) return;
+            const BlockOutcome o = solve(r, n, c, ws.ws[t]);
+            if (!o.solved) return;
+            solved[t] += 1.0;
+            iters[t] += o.iter;
+            worst[t] = std::max(worst[t], o.dmax);
+            if (o.status == 0) return;
+            ++fails[t];
+            if (failures.fetch_add(1) + 1 <= kMaxFailures) return;
+            critical([&] {
+                if (aborted) return;
+                aborted = true;
+                halt = true;
+                RecordFile& log = chem_input::runlog(r);
+                log.write("  Time (seconds) = " + fmt::ES(time, 11, 4));
+                log.write("");
+                log.write("  More than 50 chemistry convergence failures in one time step");
+                log.write("  Abort");
+                r.say("  Time (seconds) = " + fmt::ES(time, 11, 4));
+                r.say("");
+                r.say("  More than 50 chemistry convergence failures in one time step");
+                r.say("  Abort: see chdump.out");
+            });
+        } catch (...) {
+            // an exception may not leave the parallel region: keep the first
+            critical([&] {
+                if (!error) error = std::current_exception();
+            });
+            halt = true;
+        }
+    });
+    if (error) std::rethrow_exception(error);
+    if (aborted) throw RunStop("", 1, false);
+    ChemLoopTotals tot;
+    for (std::size_t t = 0; t < nth; ++t) {
+        tot.solved += solved[t];
+        tot.iterations += iters[t];
+        tot.failures += fails[t];
+        tot.dmax = std::max(tot.dmax, worst[t]);
+    }
+    return tot;
+}
+
+}  // namespace kx::coupling
