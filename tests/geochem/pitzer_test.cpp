@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "geochem/pitzer.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,7 +46,7 @@ struct System {
     System(const std::vector<std::string>& nm, const std::vector<double>& charge, i64 nprimary) : names(nm), z(charge) {
         static int serial = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() / (std::string("kx_pitz_") + info->test_suite_name() + "_" +
+        dir = std::filesystem::temp_directory_path() / (std::string("kx_pitz_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
                                                         info->name() + "_" + std::to_string(++serial));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -663,6 +665,39 @@ TEST(Pitz, SolutionWithoutIonsReportsTooPureWater) {
     ASSERT_EQ(log.size(), 1u);
     // The same line as a list-directed write of the ionic strength.
     EXPECT_EQ(log[0], " Too pure water, ionic strength=    9.9999999999999995E-021");
+}
+
+TEST(Pitz, FromTheDatabaseSectionToActivityCoefficients) {
+    // The reader's lists, pair rows and entry members as the model reads them:
+    // the fixture section holds Na-Cl and Ca-Cl of Pitzer and Mayorga (1973)
+    // and an A-phi table, mixing, triplet, lambda and zeta entries.
+    // References: Robinson and Stokes (1959), Appendix 8.10: gamma+- of NaCl
+    // 0.657 (1 m), 0.986 (6 m); of CaCl2 0.518 (0.1 m), 0.448 (0.5 m), 0.500 (1 m).
+    System sys({"h2o", "na+", "ca+2", "al+3", "cl-", "so4-2", "co2(aq)"}, {0, 1, 2, 3, -1, -2, 0}, 7);
+    gc::pitz_index(*sys.r);
+    {
+        std::ifstream in(std::string(KX_TEST_DATA) + "/thermodb/pitzer.dat");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::ofstream(sys.dir / "pitz.dat") << text.str();
+    }
+    ci::pitz_data(*sys.r, "pitz.dat");
+    gc::PitzerState s;
+    gc::pitz_tran(*sys.r, s, 25.0);
+    struct Case {
+        double mna, mca, gamma;
+        int cation;
+    };
+    for (const auto& c : std::vector<Case>{{1.0, 0, 0.657, 1}, {6.0, 0, 0.986, 1}, {0, 0.1, 0.518, 2},
+                                           {0, 0.5, 0.448, 2}, {0, 1.0, 0.500, 2}}) {
+        const auto res = sys.eval(s, {0, c.mna, c.mca, 0, c.mna + 2 * c.mca, 0, 0});
+        const double gpm = c.cation == 1 ? std::sqrt(res.gam[1] * res.gam[4])
+                                         : std::cbrt(res.gam[2] * res.gam[4] * res.gam[4]);
+        EXPECT_NEAR(gpm / c.gamma, 1.0, 0.01) << c.mna << " " << c.mca;
+    }
+    check_consistency(sys, s, {0, 1.5, 0.4, 0.01, 2.4, 0.2, 0.3}, 2e-6);
+    gc::pitz_tran(*sys.r, s, 150.0);
+    check_consistency(sys, s, {0, 1.5, 0.4, 0.01, 2.4, 0.2, 0.3}, 2e-6);
 }
 
 TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
