@@ -18,6 +18,7 @@
 #include "common/record_file.hpp"
 #include "common/run.hpp"
 #include "coupling/feedback.hpp"
+#include "coupling/fugacity.hpp"
 #include "fluid/water.hpp"
 #include "geochem/logk.hpp"
 #include "geochem/newtoneq.hpp"
@@ -160,8 +161,8 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         rsfarea(r, n, w.area_kin, ca, 1.0 - c.phi);
     }
     for (i64 m = 1; m <= nmequ; ++m) w.dmin(m) = cs.prevconc.dmin(n, m) * 1e-6;
+    if (ngas > 0) fugacomp(r, n, c.tk, c.p, w.fugac);
     for (i64 g = 1; g <= ngas; ++g) {
-        w.fugac(g) = 1.0;
         if (cs.gasfix.flag(g) == 0) {
             w.cmg(g) = c.sl > 0.0 && c.gasfac > 0.0 ? cs.trangas3(n, g) * (c.sg / c.sl) / c.gasfac : 0.0;
         } else {
