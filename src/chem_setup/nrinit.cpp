@@ -228,7 +228,7 @@ bool nrinit(Run& r, i64 mode, i64& iter, geochem::Workspace& w, const WaterConst
         double u = 0.0;
         if (mode >= 1)
             for (i64 s = 1; s <= w.nsurf; ++s) {
-                w.psi(s) += std::clamp(w.rhs(npri + s), -0.1, 0.1);
+                w.psi(w.surf_list(s)) += std::clamp(w.rhs(npri + s), -0.1, 0.1);
                 u = std::max(u, std::abs(w.surf_res(s)));
             }
         x = std::max(x, u);
