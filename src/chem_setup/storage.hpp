@@ -309,6 +309,12 @@ struct Multixsite7 {
     double operator()(i64 n, i64 site, i64 x) const { return t(n, (x - 1) * nsites + site); }
 };
 
+// Solute left behind when a block dries out, mol/L medium, per block and primary p.
+struct Dryout1 {
+    BlockTable<double> cum;       // at the end of the current step
+    BlockTable<double> cum_old;   // at the end of the previous step
+};
+
 #undef KX_GROUP
 
 struct Storage {
@@ -382,6 +388,8 @@ struct Storage {
     Multixsite7 multixsite7;
     Arr<i64> ipplaw;                           // permeability-porosity law
     BlockTable<double> dpplaw;                 // its parameters a, b (3 columns)
+    Dryout1 dryout1;
+    Arr<double> solidco2;                      // CO2 held in the solid phase per block
 };
 
 // The counts of the chemical system, gathered from the records.
