@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/array.hpp"
+#include "common/block_table.hpp"
 
 namespace kx::chem_input {
 
@@ -36,9 +37,15 @@ inline constexpr i64 NAMES_ADS = 625;   // surface complex s at 625 + s
 struct Chemcons {
     Arr<double> a0;      // ion-size parameter by j (270)
     Arr<double> z;       // charge by j (270)
-    Arr<double> zads;    // charge of surface complex s (315; 1..45 filled here)
+    Arr<double> zads;    // charge column (315): surface complex s at s (1..45), z^2 of j at 45 + j (Pitzer)
     Arr<double> re;      // effective radius by j (270)
     Arr<double> zsum;    // sum of nu*z over the aqueous primary components of surface complex s (315)
+    Arr<double> valence_ratio = Arr<double>(15);  // z of exchanged species x over z of the reference cation
+
+    double& zsq(i64 j) { return zads(45 + j); }              // squared charge of aqueous species j
+    double zsq(i64 j) const { return zads(45 + j); }
+    double& dz(i64 s) { return zsum(s); }                   // charge change of surface complex s
+    double dz(i64 s) const { return zsum(s); }
 };
 
 // Reaction tables: stoichiometry, log K coefficients c1..c6, volume coefficients d1..d5.
@@ -51,11 +58,106 @@ struct Chemnode {
 // Column 1 the number of components, column 1 + c the primary index of slot c.
 struct Ichemnode {
     Arr2<i64> aq, min, gas;                     // (rows, 46)
+    Arr<i64> eqtwin = Arr<i64>(60);             // by kinetic mineral m: the equilibrium mineral of the same name, 0 none
 };
 
 struct Adsnode {
     Arr2<double> stq;    // (45, 45)
     Arr2<double> logk;   // (45, 6)
+    Arr<double> site_density = Arr<double>(10);  // by primary surface species j: mol of sites per m2
+    Arr<double> capacitance = Arr<double>(5);    // by surface u: F/m2 (0 unless the constant-capacitance model)
+};
+
+// Counts and special aqueous-list indices of the chemical system (16 words used).
+struct Ichemcons : Arr<i64> {
+    i64& naqx() { return (*this)(1); }      // aqueous complexes
+    i64& nmequ() { return (*this)(2); }     // equilibrium minerals
+    i64& nmin() { return (*this)(3); }      // minerals
+    i64& ngas() { return (*this)(4); }      // gases
+    i64& ne() { return (*this)(5); }        // "e-"
+    i64& nh2o() { return (*this)(6); }      // "h2o"
+    i64& nh() { return (*this)(7); }        // "h+"
+    i64& noh() { return (*this)(8); }       // "oh-"
+    i64& no2() { return (*this)(9); }       // "o2(aq)"
+    i64& nxoh() { return (*this)(10); }     // "xoh"
+    i64& nads() { return (*this)(11); }     // surface complexes
+    i64& nexc() { return (*this)(12); }     // exchanged species
+    i64& nexref() { return (*this)(13); }   // the reference exchanged species x
+    i64& nexconv() { return (*this)(14); }  // exchange convention of the reference, used for all
+    i64& nsxoh() { return (*this)(15); }    // "s_xoh"
+    i64& ncoef() { return (*this)(16); }    // log K coefficients in use
+    i64 naqx() const { return (*this)(1); }
+    i64 nmequ() const { return (*this)(2); }
+    i64 nmin() const { return (*this)(3); }
+    i64 ngas() const { return (*this)(4); }
+    i64 ne() const { return (*this)(5); }
+    i64 nh2o() const { return (*this)(6); }
+    i64 nh() const { return (*this)(7); }
+    i64 noh() const { return (*this)(8); }
+    i64 no2() const { return (*this)(9); }
+    i64 nxoh() const { return (*this)(10); }
+    i64 nads() const { return (*this)(11); }
+    i64 nexc() const { return (*this)(12); }
+    i64 nexref() const { return (*this)(13); }
+    i64 nexconv() const { return (*this)(14); }
+    i64 nsxoh() const { return (*this)(15); }
+    i64 ncoef() const { return (*this)(16); }
+};
+
+// Precipitation and window records (60, 14): columns 1-11 by kinetic mineral m,
+// 12-14 by mineral g.
+struct Preckin : Arr2<double> {
+    double& k25(i64 m) { return (*this)(m, 1); }                // rate constant at 25 C
+    double& a(i64 m) { return (*this)(m, 2); }                  // a, b, c of 10^(a + bT + c/T)
+    double& b(i64 m) { return (*this)(m, 3); }
+    double& c(i64 m) { return (*this)(m, 4); }
+    double& activation_energy(i64 m) { return (*this)(m, 5); }  // kJ/mol
+    double& eta(i64 m) { return (*this)(m, 6); }                // outer affinity exponent
+    double& theta(i64 m) { return (*this)(m, 7); }              // inner affinity exponent
+    double& area_vf(i64 m) { return (*this)(m, 8); }            // volume fraction for the area while absent
+    double& logomega(i64 m) { return (*this)(m, 9); }           // log10 supersaturation window
+    double& sstk1(i64 m) { return (*this)(m, 10); }             // window decay temperatures
+    double& sstk2(i64 m) { return (*this)(m, 11); }
+    double& logomega_eq(i64 g) { return (*this)(g, 12); }       // window of equilibrium mineral g
+    double& sst1(i64 g) { return (*this)(g, 13); }
+    double& sst2(i64 g) { return (*this)(g, 14); }
+    double k25(i64 m) const { return (*this)(m, 1); }
+    double a(i64 m) const { return (*this)(m, 2); }
+    double b(i64 m) const { return (*this)(m, 3); }
+    double c(i64 m) const { return (*this)(m, 4); }
+    double activation_energy(i64 m) const { return (*this)(m, 5); }
+    double eta(i64 m) const { return (*this)(m, 6); }
+    double theta(i64 m) const { return (*this)(m, 7); }
+    double area_vf(i64 m) const { return (*this)(m, 8); }
+    double logomega(i64 m) const { return (*this)(m, 9); }
+    double sstk1(i64 m) const { return (*this)(m, 10); }
+    double sstk2(i64 m) const { return (*this)(m, 11); }
+    double logomega_eq(i64 g) const { return (*this)(g, 12); }
+    double sst1(i64 g) const { return (*this)(g, 13); }
+    double sst2(i64 g) const { return (*this)(g, 14); }
+};
+
+// Diffusion data: D0 of primary species p at word p, its activation energy at 45 + p.
+struct Aqdiffus : Arr<double> {
+    double& d0(i64 p) { return (*this)(p); }
+    double& ea(i64 p) { return (*this)(45 + p); }
+    double d0(i64 p) const { return (*this)(p); }
+    double ea(i64 p) const { return (*this)(45 + p); }
+};
+
+// Mineral properties (60, 2): molecular weight and database molar volume (L/mol);
+// the current molar volume of each mineral per grid block, sized with the blocks.
+struct Minprop : Arr2<double> {
+    BlockTable<double> per_block;                                      // (block, mineral g) L/mol
+    double& molar_volume(i64 n, i64 g) { return per_block(n, g); }
+    double molar_volume(i64 n, i64 g) const { return per_block(n, g); }
+};
+
+// Heat-capacity coefficients (60, 4) and the heat capacity of each mineral per block.
+struct Coefcpmin : Arr2<double> {
+    BlockTable<double> per_block;                                      // (block, mineral g) J/mol/K
+    double& heat_capacity(i64 n, i64 g) { return per_block(n, g); }
+    double heat_capacity(i64 n, i64 g) const { return per_block(n, g); }
 };
 
 // Log K on the pressure-temperature grid: axes and 280 tables (temperature fastest).
@@ -124,10 +226,10 @@ struct DbStorage {
     Arr<std::string> thermodat;      // 2 file names: the database and the second database
     Arr<std::string> names;          // 670 normalised names (no trailing blanks)
     Arr<i64> solute11;               // word 1 npri, 2 aqueous primaries, 3 surface primaries
-    Arr<i64> ichemcons;              // 1 complexes, 2 equilibrium minerals, 3 minerals, 4 gases, 11 surface complexes, 16 NCOEF
+    Ichemcons ichemcons;             // 1 complexes, 2 equilibrium minerals, 3 minerals, 4 gases, 11 surface complexes, 16 NCOEF
     i64 aqxs = 0;                    // 1 when the chemical input lists aqueous complexes
     i64 kincons1 = 0;                // kinetic minerals
-    Arr2<double> preckin;            // (60, 14) supersaturation window columns 9..14
+    Preckin preckin;                 // (60, 14) precipitation records and windows
 
     // ---- filled by the readers -----------------------------------------------
     Chemcons chemcons;
@@ -137,12 +239,12 @@ struct DbStorage {
     Ichemnode ichemnode;
     Adsnode adsnode;
     Arr2<i64> iadsnode;              // (45, 46)
-    Arr2<double> minprop;            // (60, 2): molecular weight, molar volume L/mol
-    Arr2<double> coefcpmin;          // (60, 4)
+    Minprop minprop;                 // (60, 2): molecular weight, molar volume L/mol; per-block part
+    Coefcpmin coefcpmin;             // (60, 4); per-block heat capacities
     Arr2<double> coeftcmin;          // (60, 2)
     Arr<double> gasprop;             // 20: word g weight, 10 + g diameter
     Arr<i64> iso_ind;                // 9: dissolved-gas indices, count in word 9
-    Arr<double> aqdiffus;            // 90: D0 of primary i, Ea at 45 + i
+    Aqdiffus aqdiffus;               // 90: D0 of primary i, Ea at 45 + i
     Arr<double> tempvars;            // 6: T range, P range, L-V T range
 
     // pressure-temperature grid database
