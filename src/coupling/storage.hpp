@@ -4,9 +4,14 @@
 // per-block products, saved transport matrix and working arrays that the
 // reactive step keeps from one call to the next for the whole run.
 #include <array>
+#include <functional>
 #include <string>
 
 #include "common/array.hpp"
+
+namespace kx {
+struct Run;
+}
 
 namespace kx::coupling {
 
@@ -20,7 +25,30 @@ struct Cols {
     static Cols of(Arr2<double>& a) { return {a.data(), 1, a.dim1()}; }   // a(n, i), n fastest
 };
 
+// The eleven arguments of the reactive step, owned by the time loop.
+struct CoupleArgs {
+    i64 status = 1;           // in: 1 new step, 2 first step after a chemical restart, 0 repeat; out: 1 accepted, 0 rejected
+    i64 itmax_step = 0;       // largest per-block chemistry iteration count of the last pass
+    i64 mxitch = 0;           // largest count since the last iteration record
+    i64 iter_total = 0;       // chemistry Newton iterations of the run
+    Arr2<double> swell;       // (n, mineral) swelling fractions
+    Arr<double> ionstr0;      // ionic strength of each block at the start of the step
+    double swell_i0 = 0.0, swell_cmax = 0.0;
+    std::string mxitch_id = "NoMax";
+    i64 w3 = 0;
+};
+
+// The flow state before the update of a converged step, kept so that a flow
+// step that the reactive step rejects is repeated from where it started.
+struct FlowSnapshot {
+    Arr<double> p1, e4, e5, e6;
+    double sumtim = 0.0;
+    bool valid = false;
+};
+
 struct Storage {
+    CoupleArgs args;
+    FlowSnapshot before_update;
     std::array<i64, 3> ico2{};        // [1] reaction-source switch, [2] set by the flow assembly
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
@@ -55,6 +83,14 @@ struct Storage {
     Arr2<double> trangas1;            // (n, j) partial pressures at the start of the step
     Arr2<double> trangas5;            // (n, j) gas exchange of the step
     Arr2<double> gascons1;            // (n, j) gas concentrations at the start of the step
+    // One block's chemistry, plugged in by the chemistry: returns the solver's
+    // Newton iterations and sets `failed` when the solve did not converge.
+    // Called from the parallel loop, once per block that holds enough liquid.
+    std::function<i64(Run&, i64 n, bool& failed)> block_chemistry;
+    // The chemical set-up of the run (reads chemical.inp and fills the chemical
+    // system and the per-block state), called once by the time loop.
+    std::function<void(Run&)> chemical_init;
+    i64 clay_swell1 = 0;              // 1 when a rock type is named SWELL or swell
     i64 couple_calls = 0;
     i64 chem_failures = 0;            // failure tally of the current pass
     i64 blocks_solved = 0, newton_total = 0;
