@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Converts a public EQ3/6 database in the data0 layout into the own-format
+thermodynamic database that runs read (data/thermok.dat).
+
+    tools/make_thermodb.py <data0 file> <output file>
+
+What it does (data/README.md says why):
+- Primary species: the strict basis species of the data0 file, with O2(g)
+  replaced by O2(aq) so that every primary species is aqueous.
+- Aqueous complexes: the auxiliary basis species and the aqueous species;
+  minerals: the solids and liquids; gases: the gases. Every reaction is
+  rewritten as the dissociation of its species into primary species only:
+  an auxiliary basis species among the products is replaced by its own
+  reaction (recursively), O2(g) by O2(aq), and log K changes accordingly.
+- log K on the data0 temperature grid as given (500.0000 marks a missing
+  value); the log K coefficients are left 0 so that the reader fits them.
+- Ion size a0: the HKF81 effective electrostatic radius (see ION_RADII and
+  effective_radius below), not the B-dot size of the data0 file.
+- Molecular weights and molar volumes from the data0 entries; gas molecular
+  diameters from GAS_DIAMETERS or DEFAULT_GAS_DIAMETER.
+Species whose normal name is longer than 20 characters, or that share a
+normal name with an earlier species, are left out, with every reaction that
+needs them; so are reactions without any log K value.
+"""
+import sys
+
+MISSING = 500.0
+NAME_LEN = 20
+
+# Crystallographic radii r_x (angstrom) of monatomic ions, Ahrens (1952) as
+# tabulated in the CRC Handbook of Chemistry and Physics and used by
+# Helgeson, Kirkham and Flowers (1981); OH- 1.40 from Pauling (1960).
+ION_RADII = {
+    "li+": 0.68, "na+": 0.97, "k+": 1.33, "rb+": 1.47, "cs+": 1.67,
+    "ag+": 1.26, "tl+": 1.47, "cu+": 0.96, "au+": 1.37,
+    "be+2": 0.35, "mg+2": 0.66, "ca+2": 0.99, "sr+2": 1.12, "ba+2": 1.34,
+    "ra+2": 1.43, "mn+2": 0.80, "fe+2": 0.74, "co+2": 0.72, "ni+2": 0.69,
+    "cu+2": 0.72, "zn+2": 0.74, "cd+2": 0.97, "hg+2": 1.10, "pb+2": 1.20,
+    "sn+2": 0.93,
+    "al+3": 0.51, "fe+3": 0.64, "cr+3": 0.63, "ga+3": 0.62, "in+3": 0.81,
+    "sc+3": 0.81, "y+3": 0.92, "la+3": 1.14, "ce+3": 1.07, "pr+3": 1.06,
+    "nd+3": 1.04, "pm+3": 1.06, "sm+3": 1.00, "eu+3": 0.98, "gd+3": 0.97,
+    "tb+3": 0.93, "dy+3": 0.92, "ho+3": 0.91, "er+3": 0.89, "tm+3": 0.87,
+    "yb+3": 0.86, "lu+3": 0.85, "tl+3": 0.95, "co+3": 0.63, "mn+3": 0.66,
+    "th+4": 1.02, "u+4": 0.97, "zr+4": 0.79, "hf+4": 0.78, "ce+4": 0.94,
+    "sn+4": 0.71, "pb+4": 0.84,
+    "f-": 1.33, "cl-": 1.81, "br-": 1.96, "i-": 2.20, "oh-": 1.40,
+    "s-2": 1.84, "se-2": 1.98,
+}
+# Polyatomic ions without a crystallographic radius but with a published
+# conventional Born coefficient omega (Shock and Helgeson 1988, 1e5 cal/mol):
+# r_e = 166027 z^2 / (omega + z 0.5387e5).
+BORN_OMEGA = {"hco3-": 1.2733, "co3-2": 3.3914, "so4-2": 3.1463, "hs-": 1.4410, "nh4+": 0.1502}
+GAMMA_CATION = 0.94   # HKF81 charge factor of r_e = r_x + |z| Gamma (cations)
+GAMMA_ANION = 0.0
+# H+ has no crystallographic radius; HKF81 assign it r_e = 3.082 (the
+# absolute Born coefficient 0.5387e5 cal/mol).
+R_E_HPLUS = 3.082
+# Smallest r_e the rule for polyatomic ions may give (the smallest radius of
+# the table above).
+R_E_FLOOR = 0.35
+
+# Kinetic molecular diameters (m) of gases, Breck (1974), Zeolite Molecular
+# Sieves, Table 8.14; every other gas takes the default.
+GAS_DIAMETERS = {
+    "he(g)": 2.60e-10, "ne(g)": 2.75e-10, "ar(g)": 3.40e-10, "kr(g)": 3.60e-10,
+    "xe(g)": 3.96e-10, "h2(g)": 2.89e-10, "o2(g)": 3.46e-10, "n2(g)": 3.64e-10,
+    "co(g)": 3.76e-10, "co2(g)": 3.30e-10, "ch4(g)": 3.80e-10, "h2o(g)": 2.65e-10,
+    "nh3(g)": 2.60e-10, "h2s(g)": 3.60e-10, "so2(g)": 3.60e-10,
+}
+DEFAULT_GAS_DIAMETER = 3.50e-10
+
+
+def name_conv(name):
+    """The system's normal form of a species name: lower case, a run of 2 to 6
+    equal charge signs from the second character on written as sign and count."""
+    buf = list(name.strip().lower())
+    n = len(buf)
+    if n >= 2:
+        for i in range(1, n):
+            for sign in "+-":
+                for ln in range(6, 1, -1):
+                    if i + ln <= len(buf) and all(buf[i + k] == sign for k in range(ln)):
+                        buf[i] = sign
+                        buf[i + 1] = str(ln)
+                        for k in range(2, ln):
+                            buf[i + k] = " "
+    return "".join(buf).rstrip()
+
+
+class Species:
+    def __init__(self, name, section):
+        self.name = name            # as in the data0 file
+        self.section = section
+        self.mw = None
+        self.charge = 0.0
+        self.v0 = None
+        self.elements = {}
+        self.reaction = []          # (coefficient, name) of the data0 reaction, own entry removed
+        self.own_coef = -1.0
+        self.logk = None
+
+
+def tokens(lines, i, n):
+    """At least n blank-separated items from lines[i], ...; returns them and the next line."""
+    toks = []
+    while len(toks) < n:
+        toks += lines[i].split()
+        i += 1
+    return toks, i
+
+
+def parse_data0(path):
+    lines = open(path, encoding="latin-1").read().split("\n")
+    temps, bdot, species = [], {}, []
+    i = 0
+    sections = ("basis species", "auxiliary basis species", "aqueous species", "solids", "liquids", "gases",
+                "solid solutions")
+    section = None
+    while i < len(lines):
+        ln = lines[i]
+        s = ln.strip()
+        if s == "temperatures" and not temps:
+            vals = []
+            i += 1
+            while len(vals) < 8:
+                vals += [float(x) for x in lines[i].split()]
+                i += 1
+            temps = vals
+            continue
+        if s == "bdot parameters":
+            i += 3
+            while not lines[i].startswith("+"):
+                parts = lines[i].split()
+                bdot[parts[0]] = float(parts[1])
+                i += 1
+            continue
+        if s in sections and lines[i - 1].startswith("+"):
+            section = s
+            i += 2
+            continue
+        if section in sections[:6] and lines[i - 1].startswith("+---") and s and not ln.startswith(" ") \
+                and not s.startswith("+"):
+            sp = Species(ln.split()[0], section)
+            i += 1
+            while i < len(lines) and not lines[i].startswith("+"):
+                t = lines[i]
+                if "mol.wt." in t:
+                    sp.mw = float(t.split("=")[1].split()[0])
+                elif t.strip().startswith("charge"):
+                    sp.charge = float(t.split("=")[1].split()[0])
+                elif "V0PrTr" in t:
+                    sp.v0 = float(t.split("=")[1].split()[0])
+                elif "element(s):" in t:
+                    n = int(t.split()[0])
+                    toks, i = tokens(lines, i + 1, 2 * n)
+                    for k in range(n):
+                        sp.elements[toks[2 * k + 1]] = float(toks[2 * k])
+                    continue
+                elif "species in" in t and "reaction" in t:
+                    n = int(t.split()[0])
+                    toks, i = tokens(lines, i + 1, 2 * n)
+                    own = False
+                    for k in range(n):
+                        c, nm = float(toks[2 * k]), toks[2 * k + 1]
+                        # The entry itself is the reactant; O2(g) of the gases
+                        # also names itself as the product.
+                        if nm == sp.name and c < 0 and not own:
+                            sp.own_coef = c
+                            own = True
+                        else:
+                            sp.reaction.append((c, nm))
+                    continue
+                elif t.startswith("**** logK grid"):
+                    vals = []
+                    i += 1
+                    while len(vals) < 8:
+                        vals += [float(x) for x in lines[i].split()]
+                        i += 1
+                    sp.logk = vals
+                    continue
+                i += 1
+            species.append(sp)
+            continue
+        i += 1
+    return temps, bdot, species
+
+
+def effective_radius(nname, z, bdot_size):
+    """HKF81 effective electrostatic radius r_e (angstrom) of an ion of charge z."""
+    if z == 0:
+        return 0.0
+    if nname == "h+":
+        return R_E_HPLUS
+    if nname in BORN_OMEGA:
+        return 166027.0 * z * z / ((BORN_OMEGA[nname] + z * 0.5387) * 1e5)
+    if nname in ION_RADII:
+        return ION_RADII[nname] + abs(z) * (GAMMA_CATION if z > 0 else GAMMA_ANION)
+    # No crystallographic radius: take the r_e whose HKF81 ion size
+    # 2 (r_e + k|z|)/(|z| + 1) equals the data0 ion size (k = 1.81 for
+    # cations, 1.91 for anions).
+    k = 1.81 if z > 0 else 1.91
+    return max(R_E_FLOOR, bdot_size * (abs(z) + 1) / 2.0 - k * abs(z))
+
+
+def fmt(x, nd=4):
+    s = "%.*f" % (nd, x)
+    if s.startswith("-") and float(s) == 0.0:
+        s = s[1:]
+    return s
+
+
+def kfmt(x):
+    """A log K value: four decimals, up to six when a substitution made more."""
+    s = fmt(x, 6)
+    while s.endswith("0") and len(s.split(".")[1]) > 4:
+        s = s[:-1]
+    return s
+
+
+def num(x):
+    """A coefficient with at most six decimals and no trailing zeros."""
+    s = fmt(x, 6).rstrip("0")
+    return s + "0" if s.endswith(".") else s
+
+
+def convert(data0, out):
+    temps, bdot, species = parse_data0(data0)
+    byname = {sp.name: sp for sp in species}
+    strict = [sp for sp in species if sp.section == "basis species"]
+    aux = {sp.name: sp for sp in species if sp.section == "auxiliary basis species"}
+    o2aq = aux["O2(aq)"]
+    # O2(aq) = O2(g), log K_o: O2(g) = O2(aq) - ... in log K terms.
+    log_ko = o2aq.logk
+    primaries = [sp if sp.name != "O2(g)" else o2aq for sp in strict]
+    primary_names = {sp.name for sp in primaries}
+
+    # Normal names; drop too long or colliding ones.
+    normal, dropped, seen = {}, [], {}
+    order = primaries + [sp for sp in species if sp.section != "basis species" and sp is not o2aq]
+    for sp in order:
+        nn = name_conv(sp.name)
+        if len(nn) > NAME_LEN or name_conv(nn) != nn or "'" in nn:
+            dropped.append((sp.name, "name longer than 20 characters"))
+            continue
+        block = {"basis species": "aq", "auxiliary basis species": "aq", "aqueous species": "aq",
+                 "solids": "min", "liquids": "min"}.get(sp.section, sp.section)
+        key = (nn, block)
+        if key in seen:
+            dropped.append((sp.name, "same normal name as " + seen[key]))
+            continue
+        seen[key] = sp.name
+        normal[sp.name] = nn
+
+    def expand(sp, depth=0):
+        """Reaction of sp in primary species only: ({name: coef}, logk row), or None."""
+        if depth > 10 or sp.logk is None:
+            return None
+        scale = -1.0 / sp.own_coef
+        comp, logk = {}, [v if v != MISSING else None for v in sp.logk]
+        logk = [None if v is None else v * scale for v in logk]
+        for c, nm in sp.reaction:
+            c *= scale
+            if nm in primary_names:
+                comp[nm] = comp.get(nm, 0.0) + c
+            elif nm == "O2(g)":
+                # O2(g) = O2(aq) + log K_o  ->  replace by O2(aq), log K - c log K_o
+                comp["O2(aq)"] = comp.get("O2(aq)", 0.0) + c
+                logk = [None if (a is None or b == MISSING) else a - c * b for a, b in zip(logk, log_ko)]
+            elif nm in aux and nm in normal:
+                sub = expand(aux[nm], depth + 1)
+                if sub is None:
+                    return None
+                subc, subk = sub
+                for n2, c2 in subc.items():
+                    comp[n2] = comp.get(n2, 0.0) + c * c2
+                logk = [None if (a is None or b is None) else a - c * b for a, b in zip(logk, subk)]
+            else:
+                return None
+        comp = {k: v for k, v in comp.items() if abs(v) > 1e-9}
+        return comp, logk
+
+    out_lines = [
+        "Thermodynamic database in the own format, converted by tools/make_thermodb.py from",
+        "the public EQ3/6 database data0.com.V8.R6 (Lawrence Livermore National Laboratory, 1996),",
+        "released under the BSD 3-Clause licence in LICENSE-eq36 beside this file.",
+        "Primary species: the strict basis with O2(aq) for O2(g). Ion size a0: HKF81 effective",
+        "electrostatic radius. log K on the grid below; coefficients fitted when the file is read.",
+        "!end-of-header",
+        "'temperature points' %d %s" % (len(temps), " ".join(fmt(t) for t in temps)),
+    ]
+
+    def a0_of(sp):
+        nn = normal[sp.name]
+        return effective_radius(nn, sp.charge, bdot.get(sp.name, 4.0))
+
+    def mw_of(sp):
+        return sp.mw if sp.mw is not None else 999.999
+
+    for sp in primaries:
+        if sp.name not in normal:
+            continue
+        out_lines.append("'%s' %s %s %s" % (normal[sp.name], fmt(a0_of(sp)), fmt(sp.charge, 1), fmt(mw_of(sp), 3)))
+    out_lines.append("'null'")
+
+    skipped_reactions = []
+
+    def entry_lines(sp, head):
+        r = expand(sp)
+        if r is None or any(n not in normal for n in r[0]):
+            skipped_reactions.append((sp.name, "a reactant outside the converted basis"))
+            return []
+        comp, logk = r
+        if all(v is None for v in logk):
+            skipped_reactions.append((sp.name, "no log K value"))
+            return []
+        nn = normal[sp.name]
+        pairs = "  ".join("%s '%s'" % (num(c), normal[n]) for n, c in comp.items())
+        row = " ".join("500.0000" if v is None else kfmt(v) for v in logk)
+        return ["'%s' %s %d  %s" % (nn, head, len(comp), pairs), "'%s' %s" % (nn, row), "'%s' 0 0 0 0 0" % nn]
+
+    for sec in ("auxiliary basis species", "aqueous species"):
+        for sp in species:
+            if sp.section != sec or sp is o2aq or sp.name not in normal:
+                continue
+            out_lines += entry_lines(sp, "%s %s %s" % (fmt(mw_of(sp), 3), fmt(a0_of(sp)), fmt(sp.charge, 1)))
+    out_lines.append("'null'")
+    for sp in species:
+        if sp.section not in ("solids", "liquids") or sp.name not in normal:
+            continue
+        v = sp.v0 if sp.v0 is not None and sp.v0 != MISSING else 0.0
+        out_lines += entry_lines(sp, "%s %s" % (fmt(mw_of(sp), 3), fmt(v, 3)))
+    out_lines.append("'null'")
+    for sp in species:
+        if sp.section != "gases" or sp.name not in normal:
+            continue
+        d = GAS_DIAMETERS.get(normal[sp.name], DEFAULT_GAS_DIAMETER)
+        out_lines += entry_lines(sp, "%s %.3e" % (fmt(mw_of(sp), 3), d))
+    out_lines.append("'null'")
+    out_lines.append("'end'")
+    with open(out, "w") as f:
+        f.write("\n".join(out_lines) + "\n")
+    return dropped, skipped_reactions
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_thermodb.py <data0 file> <output file>")
+    dropped, skipped = convert(sys.argv[1], sys.argv[2])
+    for n, why in dropped:
+        print("left out %-24s %s" % (n, why))
+    for n, why in skipped:
+        print("left out %-24s %s" % (n, why))
