@@ -20,6 +20,7 @@ void size_workspace(Workspace& w, const Run& r) {
     w.glogp.resize(npri + 1);
     w.gamc.resize(naqx, 1.0);
     w.glogc.resize(naqx);
+    w.mstar.resize(npri);
 
     w.logk_aq.resize(naqx);
     w.logk_min.resize(nmequ);
@@ -61,6 +62,7 @@ void size_workspace(Workspace& w, const Run& r) {
     w.ct.resize(nsites);
     w.cex_site.resize(nexc);
     w.dcex_site.resize(nexc, npri);
+    w.cex_work.resize(nexc);
 
     w.omega.resize(nmkin);
     w.omega_dir.resize(nmkin);
@@ -70,10 +72,15 @@ void size_workspace(Workspace& w, const Run& r) {
     w.area_kin.resize(nmkin);
     w.kin_src.resize(npri);
     w.dkin_src.resize(npri, npri);
+    w.omega_cross.resize(nmkin);
+    w.omega_last.resize(nmkin, 1.0);
+    w.ss_frac.resize(c.nmin, 1.0);
+    w.kin_start.resize(nmkin);
 
     w.aq_rate.resize(c.ntrx);
     w.aq_src.resize(npri);
     w.daq_src.resize(npri, npri);
+    w.aq_src0.resize(npri);
 
     w.nvar_max = npri + nmequ + c.ngfix + nsurf;
     w.jac.resize(w.nvar_max, w.nvar_max);

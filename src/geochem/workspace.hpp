@@ -35,6 +35,7 @@ struct Workspace {
     double sqrti = 0.0;    // its square root
     double summ = 0.0;     // sum of molalities
     double ph = 0.0;       // pH
+    Arr<double> mstar;     // molality of each primary apportioned from the charged complexes (water activity)
 
     // ---- constants at block conditions -------------------------------------
     double A = 0.0, B = 0.0;            // Debye-Hueckel parameters
@@ -83,6 +84,7 @@ struct Workspace {
     Arr<double> ct;        // total site concentration of each site
     Arr<double> cex_site;  // (nexc) one site's exchanged concentrations
     Arr2<double> dcex_site;  // (nexc, npri) their derivatives
+    Arr<double> cex_work;  // (nexc) one perturbed evaluation
 
     // ---- kinetic minerals -----------------------------------------------------
     Arr<double> omega;     // saturation ratio used in the rate formulas
@@ -93,11 +95,16 @@ struct Workspace {
     Arr<double> area_kin;  // reactive surface area in the block
     Arr<double> kin_src;   // kinetic source of each primary
     Arr2<double> dkin_src; // (npri, npri) d kin_src / d ln c
+    Arr<i64> omega_cross;  // upward crossings of Omega = 1 in this solve
+    Arr<double> omega_last;  // the last Omega used in this solve
+    Arr<double> ss_frac;   // mole fraction of mineral g in its solid solution (1 for a pure mineral)
+    Arr<double> kin_start; // amount at the start of the step (of the whole solid solution for an end-member)
 
     // ---- aqueous kinetics ---------------------------------------------------
     Arr<double> aq_rate;   // rate of each aqueous kinetic reaction
     Arr<double> aq_src;    // source of each primary
     Arr2<double> daq_src;  // (npri, npri) d aq_src / d c
+    Arr<double> aq_src0;   // aq_src at the unperturbed state while differencing
 
     // ---- block scalars ------------------------------------------------------
     double Xh2o = 1.0;     // water amount factor
@@ -110,6 +117,10 @@ struct Workspace {
     double tk = 298.15;    // temperature, K
     double p = 1.0;        // pressure, bar
     double vol_div = 1.0;  // divides an amount per volume of medium into mol per kg water
+    double phi = 0.0;      // porosity
+    double phisl = 0.0;    // porosity x liquid saturation
+    double se = 0.0;       // wetted fraction (S_l - S_min)/(1 - S_min)
+    double solid = 0.0;    // solid mass per bulk volume times the exchange unit factor
     double f_t = 0.0;      // (1/T_K - 1/298.15)/0.0083144
 
     // ---- solver scratch (one block at a time) ---------------------------------
