@@ -239,6 +239,7 @@ TEST(ReactiveRun, TransportOnlyStepsAdvanceTheTimeByTheirStep) {
         omp_set_num_threads(1);
         TracerRun t;
         t.mopr1 = mopr1;
+        t.difun = 0.0;   // no diffusion: the tortuosity keeps the 1.0 of the first reactive step
         t.c.n = 20;
         t.c.gener = "A  20PRO 1" + std::string(25, ' ') + "MASS " + kx::fmt::E(-2.5e-3, 10, 4) + kx::fmt::E(8.4e4, 10, 4) + "\n";
         t.c.timax = 2500.0;
@@ -257,6 +258,7 @@ TEST(ReactiveRun, TransportOnlyStepsAdvanceTheTimeByTheirStep) {
         EXPECT_EQ(t.run->count("flow.out", "MOPR(1)= " + std::to_string(mopr1) + " Flow calcs are skipped"), 1);
         EXPECT_EQ(r.drv.cyc.kcyc, 11) << mopr1;
         EXPECT_EQ(!calls.empty(), mopr1 == 4);
+        EXPECT_EQ(r.cpl.tortmp(7, 1), 1.0);
     }
 }
 
