@@ -351,7 +351,9 @@ void end_of_step(Ctx& c, CoupleArgs& a) {
     const i64 freq = r.chin.wricon(1);
     const i64 kcyc = d.cyc.kcyc;
     const bool periodic = (freq > 0 && kcyc % freq == 0) || kcyc <= 20;
-    if (periodic || r.chin.kk1(6) >= d.dfm.timax || r.chin.wricon(8) == 1) {
+    // the last step writes its record; without an end time (TIMAX = 0) there is no last step to mark
+    const bool last = d.dfm.timax != 0.0 && r.chin.kk1(6) >= d.dfm.timax;
+    if (periodic || last || r.chin.wricon(8) == 1) {
         const std::string file = r.chin.iter_file();
         if (!file.empty()) {
             RecordFile& f = r.files.get(file);
