@@ -15,14 +15,34 @@ void gasdiffus(Run& r, double T, double P, double M, double sig2, double& D) {
     D = c1 * T / (P * sig2) * std::sqrt(c2 * T / M);
 }
 
+namespace {
+
+// Molar conductivity of one ion with coefficients k[0..6] at T and sqrt(I) = s.
+double ion_term(double T, double s, const double* k) {
+    return k[0] * T * T + k[1] * T + k[2] - (k[3] * T * T + k[4] * T + k[5]) * s / (1.0 + k[6] * s);
+}
+
+}  // namespace
+
 double electric_cond_value(double T, double I, i64 nion, const double* c, const double* m) {
     const double s = std::sqrt(I);
     double ec = 0.0;
-    for (i64 i = 0; i < nion; ++i) {
-        const double* k = c + 7 * i;
-        ec += (k[0] * T * T + k[1] * T + k[2] - (k[3] * T * T + k[4] * T + k[5]) * s / (1.0 + k[6] * s)) * m[i];
-    }
+    for (i64 i = 0; i < nion; ++i) ec += ion_term(T, s, c + 7 * i) * m[i];
     return ec;
+}
+
+void electric_cond(Run& r, i64 n, double T) {
+    const auto& ion = r.chs.ionmolcon;
+    const double s = std::sqrt(r.chs.ion_str2(n));
+    double ec = 0.0;
+    for (i64 i = 1; i <= ion.nion; ++i) {
+        const i64 k = ion.species(i);
+        if (k <= 0) continue;
+        double c[7];
+        for (i64 j = 1; j <= 7; ++j) c[j - 1] = ion.coef(i, j);
+        ec += ion_term(T, s, c) * r.chs.chemgrid.conc(n, k);
+    }
+    r.cpl.electcond(n) = ec;
 }
 
 double tortuosity(double S, double tau_mat, double phi, double phi_ref, double nt, double phic) {

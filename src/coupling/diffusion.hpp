@@ -18,6 +18,10 @@ void gasdiffus(Run& r, double T, double P, double M, double sig2, double& D);
 // (ions without a species are passed with m = 0).
 double electric_cond_value(double T, double I, i64 nion, const double* c, const double* m);
 
+// The conductivity of block n's pore water at T (deg C) into electcond(n),
+// from the ions of the conductivity table and the block's concentrations.
+void electric_cond(Run& r, i64 n, double T);
+
 // Tortuosity of every element from the saturation S (1-based, one per element)
 // into column `col` of tortmp (1 liquid, 2 gas).
 void tortcalc(Run& r, const Arr<double>& S, i64 col);

@@ -64,6 +64,7 @@ struct Storage {
     std::array<i64, 3> steady{};      // [1] flow not solved, [2] chemical steady state
     Arr2<double> phisat, phisatold;   // (n, 1) phi S_l, (n, 2) phi S_g; of the step and the previous step
     Arr2<double> tortmp;              // (n, 1) liquid, (n, 2) gas tortuosity
+    Arr<double> electcond;            // electrical conductivity of the pore water
     Arr<double> aqdiffus_block;       // block diffusion coefficient (m2/s)
     Arr2<double> aqdiffus_species;    // (i, n) species diffusion coefficients, species fastest
     Arr2<double> deff;                // (i, n) effective diffusion coefficients of the matrix assembly

@@ -7,6 +7,7 @@
 #include "column_fixture.hpp"
 #include "common/messages.hpp"
 #include "coupling/diffusion.hpp"
+#include "reactive_run_fixture.hpp"
 
 namespace kx::test {
 namespace {
@@ -246,6 +247,33 @@ TEST(DiffusionFormulas, ConductivityAtZeroIonicStrengthIsTheLimitingSum) {
     const double T = 25.0;
     EXPECT_NEAR(coupling::electric_cond_value(T, 0.0, 2, c, m),
                 (1e-3 * T * T + 2e-2 * T + 3.0) * 0.1 + (2e-3 * T * T + 1e-2 * T + 5.0) * 0.2, 1e-12);
+}
+
+TEST(DiffusionFormulas, BlockConductivityCountsMatchedIonsAsListed) {
+    kx::Run r;
+    r.drv.nn.nel = 1;
+    r.chin.transport.resize(20, 11, 0);
+    TracerSystem{}(r);
+    auto& s = r.chs;
+    s.chemgrid.conc(1, 2) = 0.1;
+    s.ion_str2(1) = 0.04;
+    auto& ion = s.ionmolcon;
+    ion.nion = 3;
+    ion.species(1) = 2;
+    ion.species(2) = 2;   // the same species listed again counts again
+    ion.species(3) = 0;   // an ion the system does not hold
+    const double c1[7] = {1e-3, 2e-2, 3.0, 1e-4, 1e-3, 0.5, 1.5}, c2[7] = {0.0, 0.0, 1.0, 0.0, 0.0, 0.2, 0.0};
+    for (i64 j = 1; j <= 7; ++j) {
+        ion.coef(1, j) = c1[j - 1];
+        ion.coef(2, j) = c2[j - 1];
+        ion.coef(3, j) = 100.0;
+    }
+    coupling::size_coupling(r, 2, 0);
+    const double T = 30.0, sq = 0.2;
+    coupling::electric_cond(r, 1, T);
+    const double t1 = c1[0] * T * T + c1[1] * T + c1[2] - (c1[3] * T * T + c1[4] * T + c1[5]) * sq / (1.0 + c1[6] * sq);
+    const double t2 = 1.0 - 0.2 * sq;
+    EXPECT_NEAR(r.cpl.electcond(1), (t1 + t2) * 0.1, 1e-14);
 }
 
 TEST(Tortuosity, LawsByMaterialFactor) {
