@@ -1,58 +1,22 @@
-// libFuzzer harness for the flow-input reader: each input is a flow.inp
-// (title record first). Reading must end normally or with a RunStop; any
-// other exception, a sanitizer report or a hang is a fault.
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "common/messages.hpp"
-#include "common/run.hpp"
+// Fuzz harness of the flow-input reader: each input is a flow.inp (title
+// record first), read as the run driver reads it, with the dimension check
+// that follows. Mesh generation (MESHM) and the copies of ELEME, CONNE,
+// GENER and INCON into their files run inside the reader.
 #include "driver/input.hpp"
-
-namespace {
-
-std::string run_dir() {
-    static const std::string dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("kx_input_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
-}
-
-}  // namespace
+#include "fuzz_run.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string dir = run_dir();
-    for (const char* name : {"MESH", "INCON", "GENER", "VERS", "FOFT", "GOFT", "COFT", "GASOBS.DAT"})
-        std::filesystem::remove(dir + "/" + name);
-    {
-        std::ofstream f(dir + "/flow.inp", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    std::ostringstream screen;
-    kx::Run r(dir);
-    r.screen = &screen;
-    try {
-        auto& inp = r.files.get("flow.inp");
+    kxfuzz::start("flow.inp", data, size);
+    kxfuzz::FuzzRun f;
+    kxfuzz::guarded([&] {
+        auto& inp = f.r().files.get("flow.inp");
         inp.open_old();
         std::string title;
-        if (!inp.read(title)) return 0;
-        r.drv.title = title;
-        r.out().open_new();
-        for (const char* name : {"VERS", "MESH", "INCON", "GENER", "FIXPT", "SAVE", "LINEQ", "TABLE"}) {
-            auto& f = r.files.get(name);
-            f.open();
-            f.rewind();
-        }
-        r.vers.attach(&r.files.get("VERS"));
-        kx::driver::input(r);
-    } catch (const kx::RunStop&) {
-    }
+        if (!inp.read(title)) return;
+        f.r().drv.title = title;
+        f.open_fixed();
+        kx::driver::input(f.r());
+        kx::driver::check_dimensions(f.r());
+    });
     return 0;
 }

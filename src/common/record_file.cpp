@@ -1,9 +1,14 @@
 #include "common/record_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "common/messages.hpp"
 
@@ -25,7 +30,7 @@ bool RecordFile::exists(const std::string& path) {
 
 void RecordFile::open_old() {
     std::ifstream in(path_, std::ios::binary);
-    if (!in) stop("cannot open file " + path_ + " for reading");
+    if (!in) stop("cannot open file " + path_ + " for reading: " + std::strerror(errno));
     if (std::filesystem::is_directory(path_)) stop("cannot open file " + path_ + ": it is a directory");
     lines_.clear();
     std::string line;
@@ -41,8 +46,9 @@ void RecordFile::open_old() {
 
 void RecordFile::open_new() {
     if (std::filesystem::is_directory(path_)) stop("cannot create file " + path_ + ": it is a directory");
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    if (!out) stop("cannot create file " + path_);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) stop("cannot create file " + path_ + ": " + std::strerror(errno));
+    ::close(fd);
     lines_.clear();
     pos_ = 0;
     synced_ = 0;
@@ -91,29 +97,100 @@ void RecordFile::endfile() {
     }
 }
 
-void RecordFile::flush() {
-    if (!open_) return;
-    if (!dirty_ && synced_ == records()) return;
-    std::ofstream out;
-    std::size_t from = 0;
-    if (dirty_) {
-        out.open(path_, std::ios::binary | std::ios::trunc);
-    } else {
-        out.open(path_, std::ios::binary | std::ios::app);
-        from = static_cast<std::size_t>(synced_);
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+// Writes all n bytes; false (errno set) on a failure.
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += k;
+        n -= static_cast<std::size_t>(k);
     }
-    if (!out) stop("cannot write file " + path_);
+    return true;
+}
+
+// Writes records [from, end) to fd in large pieces; false (errno set) on a failure.
+bool write_records(int fd, const std::vector<std::string>& lines, std::size_t from) {
     std::string buf;
-    for (std::size_t k = from; k < lines_.size(); ++k) {
-        buf += lines_[k];
+    for (std::size_t k = from; k < lines.size(); ++k) {
+        buf += lines[k];
         buf += '\n';
         if (buf.size() > (1u << 20)) {
-            out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+            if (!write_all(fd, buf.data(), buf.size())) return false;
             buf.clear();
         }
     }
-    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (!out) stop("cannot write file " + path_);
+    return write_all(fd, buf.data(), buf.size());
+}
+
+}  // namespace
+
+// The whole content goes to a file beside this one, which then replaces it in
+// one rename: a run killed or a disk filled during the write leaves the old
+// file complete.
+void RecordFile::replace_whole() {
+    const std::filesystem::path target(path_);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string tmp = (dir / ("." + target.filename().string() + ".kx-new")).string();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) stop("cannot write file " + path_ + ": cannot create " + tmp + ": " + reason(errno));
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);   // keep the file's permissions
+    bool ok = write_records(fd, lines_, 0) && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path_.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        stop("cannot write file " + path_ + ": " + reason(err));
+    }
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);   // make the rename itself durable; a failure here loses nothing written
+        ::close(dfd);
+    }
+}
+
+// Records written since the last flush are appended. A failed append may
+// leave part of them on disk, so the next flush rewrites the file whole.
+void RecordFile::append_new() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {   // removed behind our back: write it again whole
+            replace_whole();
+            return;
+        }
+        stop("cannot write file " + path_ + ": " + reason(errno));
+    }
+    bool ok = write_records(fd, lines_, static_cast<std::size_t>(synced_));
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        dirty_ = true;
+        stop("cannot write file " + path_ + ": " + reason(err));
+    }
+}
+
+void RecordFile::flush() {
+    if (!open_) return;
+    if (!dirty_ && synced_ == records()) return;
+    if (dirty_ || synced_ == 0) replace_whole();
+    else append_new();
     synced_ = records();
     dirty_ = false;
 }

@@ -3,7 +3,8 @@
 // one record at a time, rewind, step back one record, end the file at the
 // current record. A write after a rewind or backspace drops what followed.
 // The content is held in memory and written back on flush/close; appending
-// only writes the new records.
+// only writes the new records, and content rewritten from an earlier record
+// replaces the file atomically. A failed write stops the run naming the file.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
+    void replace_whole();
+    void append_new();
+
     std::string path_;
     std::vector<std::string> lines_;
     i64 pos_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/array.hpp"
+#include "common/messages.hpp"
 
 namespace kx {
 
@@ -24,13 +25,24 @@ RecordFile& Files::get(const std::string& name) {
     return *it->second;
 }
 
-void Files::flush_all() {
+std::vector<std::string> Files::flush_all_reporting() {
+    std::vector<std::string> failed;
     for (auto& [name, f] : files_) {
         try {
             f->flush();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            failed.emplace_back(e.what());
         }
     }
+    return failed;
+}
+
+void Files::flush_all() {
+    const auto failed = flush_all_reporting();
+    if (failed.empty()) return;
+    std::string msg = failed.front();
+    for (std::size_t k = 1; k < failed.size(); ++k) msg += "; " + failed[k];
+    throw RunStop(msg, 1);
 }
 
 Run::Run(std::string dir) : files(std::move(dir)), screen(&std::cout) {}

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/record_file.hpp"
 #include "common/version_log.hpp"
@@ -29,7 +30,11 @@ public:
     bool has(const std::string& name) const { return files_.count(name) != 0; }
     std::string path(const std::string& name) const;
     const std::string& dir() const { return dir_; }
+    // Writes every file's pending records to disk; a failure stops the run
+    // naming each file that could not be written.
     void flush_all();
+    // The same without stopping: the messages of the files that could not be written.
+    std::vector<std::string> flush_all_reporting();
 
 private:
     std::string dir_;

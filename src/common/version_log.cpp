@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <functional>
 
 #include "common/record_file.hpp"
 
@@ -12,17 +11,49 @@ namespace {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// Per-thread cache of counters already created: (log, key text) -> counter.
+// Per-thread cache of this thread's slots: (log, key text) -> slot. Keys are
+// short routine names: their first 16 characters and length, packed in two
+// words, pick and compare an entry without hashing a string or calling
+// memcmp; longer keys also compare the rest. An entry is looked for in a few
+// neighbouring places, so that two routines called in turn never evict each
+// other.
+struct Packed {
+    std::uint64_t w0 = 0, w1 = 0, len = 0;
+    bool operator==(const Packed& o) const { return w0 == o.w0 && w1 == o.w1 && len == o.len; }
+};
+inline Packed pack(std::string_view k) {
+    char buf[16] = {};
+    const std::size_t n = k.size() < 16 ? k.size() : 16;
+    for (std::size_t i = 0; i < n; ++i) buf[i] = k[i];
+    Packed p;
+    std::memcpy(&p.w0, buf, 8);
+    std::memcpy(&p.w1, buf + 8, 8);
+    p.len = k.size();
+    return p;
+}
 struct CacheEntry {
     std::uint64_t serial = 0;
-    std::string_view key;             // points into the log's own map node
-    std::atomic<std::int64_t>* counter = nullptr;
+    Packed key;
+    std::string_view text;            // the whole key, in the log's own map node
+    VersionLog::Slot* slot = nullptr;
+    std::int64_t base = 0;            // other threads' calls when the slot was made
 };
-constexpr std::size_t kCacheSize = 256;
-thread_local std::array<CacheEntry, kCacheSize> cache;
+constexpr std::size_t kCacheSize = 256, kWays = 4;
+thread_local std::array<CacheEntry, kCacheSize + kWays> cache;
 
-std::size_t slot(std::uint64_t serial, std::string_view key) {
-    return (std::hash<std::string_view>{}(key) ^ (serial * 0x9E3779B97F4A7C15ULL)) % kCacheSize;
+std::size_t home(std::uint64_t serial, const Packed& k) {
+    const std::uint64_t h = (k.w0 ^ (k.w1 * 0x9E3779B97F4A7C15ULL) ^ k.len ^ (serial * 0xBF58476D1CE4E5B9ULL)) *
+                            0x94D049BB133111EBULL;
+    return static_cast<std::size_t>(h >> 56);   // 0 .. 255
+}
+
+CacheEntry* find(std::uint64_t serial, const Packed& k, std::string_view key) {
+    const std::size_t h = home(serial, k);
+    for (std::size_t w = 0; w < kWays; ++w) {
+        CacheEntry& e = cache[h + w];
+        if (e.serial == serial && e.key == k && (k.len <= 16 || e.text == key)) return &e;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -31,9 +62,12 @@ VersionLog::VersionLog() : serial_(next_serial.fetch_add(1)) {}
 
 std::int64_t VersionLog::call(std::string_view key, std::string_view id, std::string_view purpose,
                               std::string_view second) {
-    CacheEntry& e = cache[slot(serial_, key)];
-    if (e.serial == serial_ && e.key.size() == key.size() && std::memcmp(e.key.data(), key.data(), key.size()) == 0)
-        return e.counter->fetch_add(1, std::memory_order_relaxed) + 1;
+    if (CacheEntry* e = find(serial_, pack(key), key)) {
+        // only this thread writes its slot: a plain load and store, no locked add
+        const std::int64_t n = e->slot->n.load(std::memory_order_relaxed) + 1;
+        e->slot->n.store(n, std::memory_order_relaxed);
+        return e->base + n;
+    }
     return slow_call(key, id, purpose, second);
 }
 
@@ -41,10 +75,23 @@ std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, st
                                    std::string_view second) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = calls_.find(key);
-    if (it == calls_.end())
-        it = calls_.emplace(std::string(key), std::make_unique<std::atomic<std::int64_t>>(0)).first;
-    const std::int64_t n = it->second->fetch_add(1, std::memory_order_relaxed) + 1;
-    if (n == 1 && vers_ != nullptr && vers_->is_open()) {
+    if (it == calls_.end()) it = calls_.emplace(std::string(key), std::vector<std::unique_ptr<Slot>>{}).first;
+    auto& slots = it->second;
+    const std::thread::id me = std::this_thread::get_id();
+    Slot* mine = nullptr;
+    std::int64_t others = 0;
+    for (auto& s : slots) {
+        if (s->owner == me) mine = s.get();
+        else others += s->n.load(std::memory_order_relaxed);
+    }
+    if (mine == nullptr) {
+        slots.push_back(std::make_unique<Slot>());
+        mine = slots.back().get();
+        mine->owner = me;
+    }
+    const std::int64_t n = mine->n.load(std::memory_order_relaxed) + 1;
+    mine->n.store(n, std::memory_order_relaxed);
+    if (others + n == 1 && vers_ != nullptr && vers_->is_open()) {
         std::string line = "      ";
         line += id;
         line += "      ";
@@ -52,17 +99,31 @@ std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, st
         vers_->write(line);
         if (!second.empty()) vers_->write(second);
     }
-    CacheEntry& e = cache[slot(serial_, key)];
-    e.serial = serial_;
-    e.key = it->first;
-    e.counter = it->second.get();
-    return n;
+    // an entry of another log or an empty one, else the oldest way in turn
+    const Packed k = pack(key);
+    const std::size_t h = home(serial_, k);
+    CacheEntry* e = nullptr;
+    for (std::size_t w = 0; w < kWays && e == nullptr; ++w)
+        if (cache[h + w].serial != serial_) e = &cache[h + w];
+    if (e == nullptr) {
+        thread_local std::size_t turn = 0;
+        e = &cache[h + (turn++ % kWays)];
+    }
+    e->serial = serial_;
+    e->key = k;
+    e->text = it->first;
+    e->slot = mine;
+    e->base = others;
+    return others + n;
 }
 
 std::int64_t VersionLog::count(std::string_view key) const {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = calls_.find(key);
-    return it == calls_.end() ? 0 : it->second->load(std::memory_order_relaxed);
+    if (it == calls_.end()) return 0;
+    std::int64_t n = 0;
+    for (const auto& s : it->second) n += s->n.load(std::memory_order_relaxed);
+    return n;
 }
 
 }  // namespace kx

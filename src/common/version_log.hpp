@@ -1,7 +1,9 @@
 #pragma once
 // Version records: a routine writes its record to VERS on its first call.
-// Counters are per run and safe to bump from inside parallel loops; after a
-// routine's first call its counter is found without taking the lock.
+// Counters are per run and safe to bump from inside parallel loops: every
+// thread counts into its own slot of a routine's counter (found through a
+// per-thread cache without a lock or a shared write), and the slots are
+// summed when the count is asked for.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -9,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace kx {
 
@@ -23,17 +27,24 @@ public:
     void attach(RecordFile* vers) { vers_ = vers; }
     // Counts a call of routine `key`; on its first call writes
     // "      " + id + "      " + purpose (and the optional second line).
-    // Returns the call count after this call.
+    // Returns the call count after this call (exact on one thread; on several,
+    // 1 for the first call of the run only and above 1 for every other).
     std::int64_t call(std::string_view key, std::string_view id, std::string_view purpose,
                       std::string_view second = {});
     std::int64_t count(std::string_view key) const;
+
+    // One thread's share of a routine's count, on a cache line of its own.
+    struct alignas(64) Slot {
+        std::atomic<std::int64_t> n{0};
+        std::thread::id owner;
+    };
 
 private:
     std::int64_t slow_call(std::string_view key, std::string_view id, std::string_view purpose,
                            std::string_view second);
     const std::uint64_t serial_;   // tells the logs of different runs apart in the lookup cache
     mutable std::mutex mu_;
-    std::map<std::string, std::unique_ptr<std::atomic<std::int64_t>>, std::less<>> calls_;
+    std::map<std::string, std::vector<std::unique_ptr<Slot>>, std::less<>> calls_;
     RecordFile* vers_ = nullptr;
 };
 

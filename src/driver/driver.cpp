@@ -298,7 +298,7 @@ void end_of_run(Run& r, double input_time) {
     for (const auto& l : lines) r.say(l);
 }
 
-void kalventrix_omp(Run& r) {
+int kalventrix_omp(Run& r) {
     r.drv.dtdmn.wall_start = wall_time();
     const auto lines = startup_lines(r);
     for (const auto& l : lines) r.say(l);
@@ -359,10 +359,13 @@ void kalventrix_omp(Run& r) {
     out(r, "");
 
     input(r);
+    check_dimensions(r);
     flop(r);
     double input_time = 0.0;
+    int status = 0;
     if (r.drv.v.skip == 0) {
         rfile(r);
+        if (r.drv.v.skip != 0) status = 1;   // the loader found the files unusable
         if (r.drv.v.skip == 0) {
             const auto& nn = r.drv.nn;
             print_mesh_counts(r);
@@ -380,27 +383,43 @@ void kalventrix_omp(Run& r) {
             out(r, " END OF DRAVO2 INPUT JOB --- ELAPSED TIME = " + F(input_time, 8, 4) + " SECONDS");
             out(r, "");
             option_table(r);
-            if (r.drv.v.skip == 0) flow::cycit(r);
+            if (r.drv.v.skip == 0) {
+                flow::cycit(r);
+                // the step control gave up before the run reached its end
+                if (r.flw.stop_after_step) status = 2;
+            }
         }
     }
     end_of_run(r, input_time);
+    return status;
 }
 
 int main_program() {
     Run r(".");
+    int status = 0;
+    std::string message;
     try {
-        kalventrix_omp(r);
+        status = kalventrix_omp(r);
     } catch (const RunEnd&) {
-        r.files.flush_all();
-        return 0;
+        status = 0;
     } catch (const RunStop& s) {
-        r.say(std::string(" ") + s.what());
-        if (s.to_listing && r.files.has("flow.out") && r.out().is_open()) r.out().write(std::string(" ") + s.what());
-        r.files.flush_all();
-        return s.status == 0 ? 1 : s.status;
+        message = s.what();
+        r.say(" " + message);
+        if (s.to_listing && r.files.has("flow.out") && r.out().is_open()) r.out().write(" " + message);
+        status = s.status == 0 ? 1 : s.status;
+    } catch (const std::exception& e) {
+        message = std::string("KALVENTRIX stopped on an internal error: ") + e.what();
+        r.say(" " + message);
+        if (r.files.has("flow.out") && r.out().is_open()) r.out().write(" " + message);
+        status = 1;
     }
-    r.files.flush_all();
-    return 0;
+    // Every file the run wrote must be on disk in full; a file that cannot be
+    // written is named on the screen and the run fails.
+    for (const auto& m : r.files.flush_all_reporting()) {
+        if (m != message) r.say(" " + m);
+        if (status == 0) status = 1;
+    }
+    return status;
 }
 
 }  // namespace kx::driver

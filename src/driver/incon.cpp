@@ -227,7 +227,8 @@ void wrifi(Run& r) {
     f.write(fmt::I(d.cyc.kcyc, 6) + fmt::I(d.cyc.iterc, 6) + fmt::I(d.solid.nm, 3) + fmt::E(d.pov6, 15, 8) +
             fmt::E(t, 15, 8));
     f.endfile();
-    f.flush();
+    // The restart state and everything printed up to it reach the disk together.
+    r.files.flush_all();
 }
 
 }  // namespace kx::driver

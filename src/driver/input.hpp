@@ -7,4 +7,8 @@ namespace kx::driver {
 // the title record) and echoes it to flow.out.
 void input(Run& r);
 
+// Stops with an input error naming the MULTI record when the dimensions read
+// are not the fluid module's.
+void check_dimensions(Run& r);
+
 }  // namespace kx::driver

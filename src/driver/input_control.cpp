@@ -5,6 +5,7 @@
 
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "driver/input.hpp"
 #include "driver/input_blocks.hpp"
 
 namespace kx::driver::inp {
@@ -140,6 +141,7 @@ void multi(Run& r, Reader& rd) {
     d.nn.nph = get_int(rec, 11, 5, "NPH");
     d.nn.nb = get_int(rec, 16, 5, "NB");
     d.nnn.nk_init = get_int(rec, 21, 5, "initial-condition components");
+    d.inp.multi_line = rec.line;
     derived_dimensions(r);
     if (d.nnn.nk_init == 0) d.nnn.nk_init = d.nn.nk;
     d.nnn.nvar_init = d.nnn.nk_init + 1;
@@ -270,3 +272,38 @@ void coft(Run& r, Reader& rd) {
 }
 
 }  // namespace kx::driver::inp
+
+namespace kx::driver {
+
+void check_dimensions(Run& r) {
+    const auto& d = r.drv;
+    const i64 line = d.inp.multi_line;
+    auto bad = [&](const char* field, const std::string& what) {
+        if (line > 0) input_error(inp::FLOW_INP, line, field, what);
+        stop("Error in file flow.inp: " + what);
+    };
+    // The water-NaCl-CO2 module: water, salt and CO2 in a gas, an aqueous and a
+    // solid phase; three equations (isothermal) or four; six secondary words per
+    // phase, eight with diffusion.
+    const auto& nn = d.nn;
+    if (nn.nk != 3)
+        bad("columns 1-5 (NK)", "NK = " + std::to_string(nn.nk) + " in the MULTI record; the fluid module has 3 mass "
+                                "components (water, NaCl, CO2), so NK must be 3");
+    if (nn.neq != 3 && nn.neq != 4)
+        bad("columns 6-10 (NEQ)", "NEQ = " + std::to_string(nn.neq) + " in the MULTI record; the fluid module solves 3 "
+                                  "(isothermal) or 4 (non-isothermal) equations per element");
+    if (nn.nph != 3)
+        bad("columns 11-15 (NPH)", "NPH = " + std::to_string(nn.nph) + " in the MULTI record; the fluid module has 3 phases "
+                                   "(gas, aqueous, solid salt), so NPH must be 3");
+    if (nn.nb != 6 && nn.nb != 8)
+        bad("columns 16-20 (NB)", "NB = " + std::to_string(nn.nb) + " in the MULTI record; the fluid module keeps 6 secondary "
+                                  "parameters per phase, or 8 with diffusion");
+    // Initial conditions are stored NK + 1 values per element; another count
+    // would shift every element's values into its neighbour's.
+    if (d.nnn.nk_init != nn.nk)
+        bad("columns 21-25 (initial-condition components)",
+            "the initial conditions give " + std::to_string(d.nnn.nk_init) + " mass components in the MULTI record; they "
+            "must give the NK = " + std::to_string(nn.nk) + " components of the fluid module (or leave the field blank)");
+}
+
+}  // namespace kx::driver

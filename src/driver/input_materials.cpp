@@ -1,4 +1,5 @@
 // Material blocks of the flow input: ROCKS, RPCAP, INDOM and CHEMP.
+#include <cstdio>
 #include <string>
 
 #include "common/fixed_format.hpp"
@@ -19,6 +20,37 @@ i64 type_and_seven(const Rec& rec, const std::string& what, std::array<double, 8
     for (int k = 1; k <= 7; ++k)
         p[z(k)] = get_real(rec, 1 + 10 * k, 10, 4, what + " parameter " + std::to_string(k));
     return type;
+}
+
+std::string show(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
+// Rock values that no material can have stop the run. SEED carries the seeds,
+// scale and shift of the permeability modifiers in these fields, and REFCO a
+// reference temperature in POR: those keep whatever they hold.
+void check_rock(const Run& r, const Rec& rec, i64 m) {
+    const auto& d = r.drv;
+    const std::string& name = d.soch[z(m)];
+    if (name == "SEED ") return;
+    auto bad = [&](int col, const std::string& field, const std::string& what) {
+        input_error(FLOW_INP, rec.line, "columns " + std::to_string(col) + "-" + std::to_string(col + 9) + " (" + field + ")",
+                    "ROCKS material " + name + ": " + what);
+    };
+    const double por = d.solid.por[z(m)];
+    if (name != "REFCO" && (por < 0.0 || por > 1.0))
+        bad(21, "POR", "porosity " + show(por) + " is not a fraction between 0 and 1");
+    if (d.solid.drok[z(m)] < 0.0)
+        bad(11, "DROK", "grain density " + show(d.solid.drok[z(m)]) + " kg/m3 is negative");
+    for (int k = 1; k <= 3; ++k) {
+        const double per = d.solid.per[z(k)][z(m)];
+        if (per < 0.0)
+            bad(21 + 10 * k, "PER(" + std::to_string(k) + ")", "permeability " + show(per) + " m2 is negative");
+    }
+    if (d.solid.spht[z(m)] < 0.0)
+        bad(71, "specific heat", "grain specific heat " + show(d.solid.spht[z(m)]) + " J/kg/C is negative");
 }
 
 }  // namespace
@@ -49,6 +81,7 @@ void rocks(Run& r, Reader& rd) {
             d.solid.nm = m - 1;
             return;
         }
+        check_rock(r, r1, m);
 
         d.soin[z(m)][1] = 0.0;
         d.rpcap.irp[z(m)] = 0;

@@ -91,14 +91,14 @@ void NameIndex::build(const Arr<std::string>& names, i64 n) {
     for (i64 i = 1; i <= n; ++i) map_.emplace(names(i), i);   // keeps the first of equal names
 }
 
-void skip(Run& r, std::initializer_list<std::string> lines, bool screen) {
+void skip(Run& r, std::initializer_list<std::string> lines) {
     for (const auto& l : lines) {
         r.out().write(l);
-        if (screen) r.say(l);
+        r.say(l);
     }
     r.out().write("");
     r.out().write(kSkipLine);
-    if (screen) r.say(kSkipLine);
+    r.say(kSkipLine);
     r.drv.v.skip += 1;
 }
 
@@ -170,8 +170,7 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
         if (n > MNEL) {
             skip(r, {" NUMBER OF ELEMENTS SPECIFIED IN DATA BLOCK \"ELEME\" EXCEEDS ALLOWABLE MAXIMUM OF " +
                          fmt::I(MNEL, 7),
-                     " INCREASE PARAMETER *MNEL* IN MAIN PROGRAM, AND RECOMPILE"},
-                 true);
+                     " INCREASE PARAMETER *MNEL* IN MAIN PROGRAM, AND RECOMPILE"});
             return false;
         }
         d.e1(n) = name;
@@ -409,6 +408,10 @@ bool load_mesh(Run& r) {
 
     NameIndex names;
     if (!element_records(r, in, names)) return false;
+    if (d.nn.nel == 0)
+        input_error(fname, in.line_no(), "",
+                    "the mesh has no elements (no element record before the blank record that ends them, or "
+                    "every element names a material that is not in ROCKS)");
     element_lists(r);
     foft_names(r, names);
 
@@ -458,8 +461,7 @@ bool load_mesh(Run& r) {
             if (ncon == MNCON) {
                 skip(r, {"NUMBER OF CONNECTIONS SPECIFIED IN DATA BLOCK \"CONNE\" EXCEEDS ALLOWABLE MAXIMUM OF " +
                              fmt::I(MNCON, 7),
-                         " INCREASE PARAMETER *MNCON* IN MAIN PROGRAM, AND RECOMPILE"},
-                     true);
+                         " INCREASE PARAMETER *MNCON* IN MAIN PROGRAM, AND RECOMPILE"});
                 d.nn.ncon = ncon;
                 return false;
             }

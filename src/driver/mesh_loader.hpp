@@ -58,9 +58,9 @@ private:
     std::unordered_map<std::string, i64> map_;
 };
 
-// Writes the lines to flow.out (and the screen when asked), then the empty
-// line and the skip line, and raises the skip flag.
-void skip(Run& r, std::initializer_list<std::string> lines, bool screen = false);
+// Writes the lines to flow.out and the screen, then the empty line and the
+// skip line, and raises the skip flag: the run then ends with a failure.
+void skip(Run& r, std::initializer_list<std::string> lines);
 
 bool blank(std::string_view s);
 // The file of this name, opened (old if it exists, else new) if it is not open yet.

@@ -188,6 +188,7 @@ struct InputState {
     std::array<std::string, 51> comments;   // [1..50], 80 characters each
     std::vector<Indom> indom;
     i64 elem_records = 0;                   // ELEME records read in this input
+    i64 multi_line = 0;                     // line of the last MULTI record (0: none)
 };
 
 struct RunControl {

@@ -259,7 +259,9 @@ void outdf(Run& r) {
 
 }  // namespace
 
-void out(Run& r) {
+namespace {
+
+void print_output(Run& r) {
     auto& d = r.drv;
     auto& f = r.flw;
     const auto& nn = d.nn;
@@ -409,6 +411,14 @@ void out(Run& r) {
         }
     }
     if (L <= 3) sep(r);
+}
+
+}  // namespace
+
+void out(Run& r) {
+    print_output(r);
+    // A long run is followed in its files: every printout reaches the disk.
+    r.files.flush_all();
 }
 
 void fgtab(Run& r) {

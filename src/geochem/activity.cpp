@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geochem/pitzer.hpp"
+
 namespace kx::geochem {
 
 namespace {
@@ -91,6 +93,25 @@ void dh_hkf81(Run& r, Workspace& w) {
     w.sqrti = sqrti;
     w.summ = summ;
 
+    // The electron and the surface site XOH are ideal in either model.
+    auto ideal_species = [&] {
+        for (const i64 j : {ne, ci.ichemcons.nxoh()}) {
+            if (j < 1 || j > npri + naqx) continue;
+            if (j <= npri) {
+                w.gamp(j) = 1.0;
+                w.glogp(j) = 0.0;
+            } else {
+                w.gamc(j - npri) = 1.0;
+                w.glogc(j - npri) = 0.0;
+            }
+        }
+    };
+    if (r.drv.mop_react.mopr[21] >= 1) {
+        pitz(r, w);
+        ideal_species();
+        return;
+    }
+
     const double A = w.A, B = w.B, bn = w.bnacl, bi = w.bnacl_ion;
     auto log_gamma = [&](i64 j) {
         if (cc.z(j) != 0.0)
@@ -145,17 +166,7 @@ void dh_hkf81(Run& r, Workspace& w) {
         }
     }
 
-    // The electron and the surface site XOH are ideal.
-    for (const i64 j : {ne, ci.ichemcons.nxoh()}) {
-        if (j < 1 || j > npri + naqx) continue;
-        if (j <= npri) {
-            w.gamp(j) = 1.0;
-            w.glogp(j) = 0.0;
-        } else {
-            w.gamc(j - npri) = 1.0;
-            w.glogc(j - npri) = 0.0;
-        }
-    }
+    ideal_species();
 }
 
 }  // namespace kx::geochem

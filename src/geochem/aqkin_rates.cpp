@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/run.hpp"
+#include "geochem/mass_action.hpp"
 #include "geochem/workspace.hpp"
 
 namespace kx::geochem {
@@ -133,6 +134,27 @@ void aq_rates(const Run& r, Workspace& w, Arr<double>& src) {
 void cr_cp_rx(Run& r, Workspace& w) {
     r.vers.call("cr_cp_rx", "cr_cp_rx   2.2    10 March  2015", "Calculates aqueous kinetic rates");
     aq_rates(r, w, w.aq_src);
+}
+
+void dcr_dcp_rx(Run& r, Workspace& w) {
+    r.vers.call("dcr_dcp_rx", "dcr_dcp_rx 2.2    10 March  2015", "Calculates derivatives of aqueous kinetic rates");
+    const i64 npri = w.n.npri;
+    for (i64 i = 1; i <= npri; ++i) w.aq_src0(i) = w.aq_src(i);
+    for (i64 j = 1; j <= npri; ++j) {
+        const double c0 = w.cp(j);
+        const double d = 1e-7 * c0;
+        w.cp(j) = c0 + d;
+        cs_cp(r, w);   // activity coefficients are held
+        r.vers.call("cr_cp_rx", "cr_cp_rx   2.2    10 March  2015", "Calculates aqueous kinetic rates");
+        aq_rates(r, w, w.aq_src);
+        for (i64 i = 1; i <= npri; ++i) w.daq_src(i, j) = d != 0.0 ? (w.aq_src(i) - w.aq_src0(i)) / d : 0.0;
+        w.cp(j) = c0;
+    }
+    for (i64 i = 1; i <= npri; ++i) w.aq_src(i) = w.aq_src0(i);
+    // the speciation back at the unperturbed state
+    cs_cp(r, w);
+    for (i64 i = 1; i <= npri; ++i) w.call(i) = w.cp(i);
+    for (i64 k = 1; k <= w.n.naqx; ++k) w.call(npri + k) = w.cs(k);
 }
 
 }  // namespace kx::geochem

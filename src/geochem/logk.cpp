@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geochem/activity.hpp"
+#include "geochem/pitzer.hpp"
 
 namespace kx::geochem {
 
@@ -36,6 +37,7 @@ void assign(Run& r, Workspace& w, double ps) {
     const auto& cn = ci.chemnode;
     const i64 mopr12 = r.drv.mop_react.mopr[12];
     hkfpar(r, w.tc, w.tk, w.A, w.B, w.bnacl, w.bnacl_ion);
+    if (r.drv.mop_react.mopr[21] >= 1) pitz_tran(r, w.pitzer, w.tc);
 
     const double tc = std::clamp(w.tc, ci.tempvars(1), std::max(ci.tempvars(1), ci.tempvars(2)));
     const double T = tc + 273.15;

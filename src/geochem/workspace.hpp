@@ -10,6 +10,7 @@
 // exchanged species x, aqueous kinetic reaction p).
 #include "chem_setup/storage.hpp"
 #include "common/array.hpp"
+#include "geochem/pitzer_state.hpp"
 
 namespace kx {
 struct Run;
@@ -128,12 +129,15 @@ struct Workspace {
     Arr2<double> jac;      // (nvar_max, nvar_max) Jacobian
     Arr<double> rhs;       // right-hand side, then the Newton step
     Arr<double> rhs_copy;  // residual kept before the solve
-    Arr<i64> ipiv;         // pivots of the factorisation
+    Arr<int> ipiv;         // pivots of the factorisation (LAPACK integers)
     Arr<i64> minstat;      // per equilibrium mineral: 0 active, 1 absent, 2 suppressed
     Arr<i64> nflip;        // switch counts
     Arr<double> tolmin;    // mass-action tolerances of minerals
     Arr<double> tolgas;    // of gases
     Arr<i64> active;       // the active equilibrium minerals
+
+    // ---- Pitzer model: parameters at the block temperature and scratch -------
+    PitzerState pitzer;
 };
 
 // Sizes every array of `w` for the chemical system of `r` (zero-filled).

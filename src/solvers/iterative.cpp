@@ -5,7 +5,10 @@
 #include <ostream>
 #include <string>
 
+#include <omp.h>
+
 #include "common/fixed_format.hpp"
+#include "solvers/block_matrix.hpp"
 
 namespace kx::solvers {
 
@@ -13,25 +16,29 @@ using namespace std::string_literals;
 
 namespace {
 
-double dot(i64 n, const double* __restrict a, const double* __restrict b) {
-    double s = 0.0;
-    for (i64 i = 0; i < n; ++i) s += a[i] * b[i];
-    return s;
+// Element-wise loops of long vectors run in parallel (each word's arithmetic
+// is the same on any number of threads); inner products sum fixed chunks.
+template <class F>
+void each(i64 n, F f) {
+#pragma omp parallel for schedule(static) if (n >= 20000 && !omp_in_parallel())
+    for (i64 i = 0; i < n; ++i) f(i);
 }
+
+double dot(i64 n, const double* a, const double* b) { return chunked_dot(n, a, b); }
 
 double nrm2(i64 n, const double* a) { return std::sqrt(dot(n, a, a)); }
 
 void copy(i64 n, const double* __restrict a, double* __restrict b) {
-    for (i64 i = 0; i < n; ++i) b[i] = a[i];
+    each(n, [=](i64 i) { b[i] = a[i]; });
 }
 
 // y = y + a x
 void axpy(i64 n, double a, const double* __restrict x, double* __restrict y) {
-    for (i64 i = 0; i < n; ++i) y[i] += a * x[i];
+    each(n, [=](i64 i) { y[i] += a * x[i]; });
 }
 
 void scal(i64 n, double a, double* x) {
-    for (i64 i = 0; i < n; ++i) x[i] *= a;
+    each(n, [=](i64 i) { x[i] *= a; });
 }
 
 void log_line(std::ostream* o, i64 iter, std::initializer_list<double> vals, bool one_p) {
@@ -103,7 +110,7 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
     if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
     op.mv(x, r);
-    for (i64 i = 0; i < n; ++i) r[i] = b[i] - r[i];
+    each(n, [=](i64 i) { r[i] = b[i] - r[i]; });
     copy(n, r, rd);
     op.solve(r, z);
     op.solve_t(rd, zd);
@@ -131,10 +138,10 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
             copy(n, zd, pd);
         } else {
             beta = rho / rho_prev;
-            for (i64 i = 0; i < n; ++i) {
+            each(n, [=](i64 i) {
                 p[i] = z[i] + beta * p[i];
                 pd[i] = zd[i] + beta * pd[i];
-            }
+            });
         }
         rho_prev = rho;
         op.mv(p, z);
@@ -173,7 +180,7 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
     if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
     op.mv(x, r);
-    for (i64 i = 0; i < n; ++i) w1[i] = r[i] - b[i];
+    each(n, [=](i64 i) { w1[i] = r[i] - b[i]; });
     op.solve(w1, r);
     op.solve(b, w2);
     const double bnrm = nrm2(n, w2);
@@ -200,11 +207,11 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
             copy(n, r, u);
             copy(n, r, p);
         } else {
-            for (i64 i = 0; i < n; ++i) {
+            each(n, [=](i64 i) {
                 u[i] = r[i] + beta * q[i];
                 w1[i] = q[i] + beta * p[i];
                 p[i] = u[i] + beta * w1[i];
-            }
+            });
         }
         op.mv(p, w2);
         op.solve(w2, w1);
@@ -214,11 +221,11 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
             return;
         }
         const double alpha = rho / sigma;
-        for (i64 i = 0; i < n; ++i) {
+        each(n, [=](i64 i) {
             q[i] = u[i] - alpha * w1[i];
             w1[i] = u[i] + q[i];
             x[i] -= alpha * w1[i];
-        }
+        });
         op.mv(w1, w2);
         op.solve(w2, w1);
         axpy(n, -alpha, w1, r);
@@ -250,7 +257,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
     for (i64 i = 0; i < n && x_zero; ++i) x_zero = (x[i] == 0.0);
     if (!x_zero) {
         op.mv(x, t);
-        for (i64 i = 0; i < n; ++i) r[i] = b[i] - t[i];
+        each(n, [=](i64 i) { r[i] = b[i] - t[i]; });
         if (nrm2(n, r) <= tol) return;
     }
     const double bnrm = std::max(nrm2(n, b), TOL_FLOOR);
@@ -276,7 +283,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         if (k == 1) {
             copy(n, r, p);
         } else {
-            for (i64 i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+            each(n, [=](i64 i) { p[i] = r[i] + beta * (p[i] - omega * v[i]); });
         }
         op.solve(p, phat);
         op.mv(phat, v);
@@ -286,7 +293,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
             return;
         }
         alpha = rho / sigma;
-        for (i64 i = 0; i < n; ++i) s[i] = r[i] - alpha * v[i];
+        each(n, [=](i64 i) { s[i] = r[i] - alpha * v[i]; });
         err = nrm2(n, s) / bnrm;
         axpy(n, alpha, phat, x);
         if (tol >= err) {
@@ -303,7 +310,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         }
         omega = dot(n, t, s) / tt;
         axpy(n, omega, phat, x);
-        for (i64 i = 0; i < n; ++i) r[i] = s[i] - omega * t[i];
+        each(n, [=](i64 i) { r[i] = s[i] - omega * t[i]; });
         err = nrm2(n, r) / bnrm;
         if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
         if (tol >= err) return;

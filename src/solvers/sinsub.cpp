@@ -8,6 +8,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "solvers/band.hpp"
+#include "solvers/block_matrix.hpp"
 #include "solvers/frames.hpp"
 #include "solvers/iterative.hpp"
 #include "solvers/preprocess.hpp"
@@ -192,6 +193,66 @@ const char* ierr_reason(i64 ierr) {
 
 }  // namespace
 
+namespace {
+
+// The Krylov solve on the Jacobian held in NEQ x NEQ blocks: the block pattern
+// and its triplet map are built on the first call (and again only when the
+// triplet pattern changes), the values are refilled in place and only the
+// numeric ILU(0) is redone. The work-length checks and the kernels are those
+// of the column drivers, so options, limits and results keep their meaning.
+// Returns false when the system does not fit block storage; the column
+// drivers then solve it.
+bool solve_blocks(Run& r, i64 matslv, i64 neq, i64 n, i64 nz, const double* b, double* x, i64 lrwork,
+                  i64 liwork, double& tol, i64 itmax, i64& iter, double& err, i64& ierr) {
+    auto& s = r.sol;
+    auto& f = r.flw;
+    if (neq < 1 || neq > MAX_BLOCK || n < 1 || nz < 1) return false;
+    if (!s.jac_ready || !same_pattern(s.jac_map, nz, f.l1.data(), f.l2.data())) {
+        s.jac_ready = false;
+        if (!build_block_pattern(static_cast<int>(neq), n, nz, f.l1.data(), f.l2.data(), s.jac, s.jac_map))
+            return false;
+        ilu_symbolic(s.jac, s.jac_ilu);
+        s.jac_ready = true;
+    }
+    // the lengths the column driver's layout would take
+    const i64 nl = s.jac_map.nl, nu = s.jac_map.nu;
+    const i64 first = matslv == 4 ? 31 : 11;
+    const i64 lociw = first + (n + 1) + nl + nu + (n + 1) + n + n;
+    const i64 locr = 1 + nl + n + nu;
+    const i64 need = matslv == 4 ? gmres_real_need(n, 30) : bcg_real_need(n);
+    dchkw("driver", lociw, liwork, locr + need, lrwork, ierr, iter, err);
+    if (ierr != 0) return true;
+    fill_values(s.jac_map, f.l3.data(), s.jac);
+    ilu_numeric(s.jac, s.jac_ilu);
+    BlockOperator op;
+    op.a = &s.jac;
+    op.m = &s.jac_ilu;
+    if (static_cast<i64>(s.krylov.size()) < need) s.krylov.assign(static_cast<std::size_t>(need), 0.0);
+    double* v[7];
+    for (int k = 0; k < 7; ++k) v[k] = s.krylov.data() + k * n;
+    switch (matslv) {
+    case 2:
+        dbcg(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+    case 4: {
+        const i64 nkryl = 30;
+        i64 ctrl[7] = {nkryl, nkryl, 0, -1, itmax / nkryl, 0, 0};
+        dgmres(n, b, x, op, tol, iter, err, ierr, nullptr, nullptr, nullptr, s.krylov.data(), lrwork - locr, ctrl);
+        if (iter > itmax) ierr = 2;
+        break;
+    }
+    case 5:
+        dcgstb(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        break;
+    default:
+        dcgs(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
 void lineq(Run& r) {
     r.vers.call("LINEQ", "LINEQ      1.0      21 December 2026",
                 "INTERFACE FOR THE LINEAR EQUATION SOLVERS OF THE FLOW JACOBIAN");
@@ -288,7 +349,9 @@ void lineq(Run& r) {
         for (i64 i = 1; i <= n; ++i) f.l4(i) = 0.0;
         const double t0 = wall_time();
         i64 lrwork = 0, liwork = 0;
-        size_work(r, matslv, n, nz, lrwork, liwork);
+        work_lengths(matslv, n, nz, lrwork, liwork);
+        lrwork = std::min(lrwork, d.soll.lrwork);
+        liwork = std::min(liwork, d.soll.liwork);
         i64 iter = 0, ierr = 0;
         double err = 0.0;
         double& tol = d.solvr2.closur;
@@ -298,23 +361,29 @@ void lineq(Run& r) {
         i64* irn = f.l1.data();
         i64* icn = f.l2.data();
         double* co = f.l3.data();
-        switch (matslv) {
-        case 2:
-            dslubc(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                   s.l7.data(), liwork);
-            break;
-        case 4:
-            dslugm(n, b, x, nz, irn, icn, co, 30, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                   s.l7.data(), liwork);
-            break;
-        case 5:
-            dlustb(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                   s.l7.data(), liwork);
-            break;
-        default:
-            dslucs(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                   s.l7.data(), liwork);
-            break;
+        if (!solve_blocks(r, matslv, neq, n, nz, b, x, lrwork, liwork, tol, itmax, iter, err, ierr)) {
+            size_work(r, matslv, n, nz, lrwork, liwork);
+            switch (matslv) {
+            case 2:
+                dslubc(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
+                       s.l7.data(), liwork);
+                break;
+            case 4:
+                dslugm(n, b, x, nz, irn, icn, co, 30, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
+                       s.l7.data(), liwork);
+                break;
+            case 5:
+                dlustb(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
+                       s.l7.data(), liwork);
+                break;
+            default:
+                dslucs(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
+                       s.l7.data(), liwork);
+                break;
+            }
+            // the column drivers converted the triplets in place: the next
+            // pattern check must not trust them
+            s.jac_ready = false;
         }
         s.iteruc += iter;
         for (i64 i = 1; i <= n; ++i) f.p4(i) = f.l4(i);

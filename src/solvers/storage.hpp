@@ -4,7 +4,10 @@
 // values the flow interface keeps from call to call.
 #include <array>
 
+#include <vector>
+
 #include "common/array.hpp"
+#include "solvers/block_matrix.hpp"
 
 namespace kx::solvers {
 
@@ -38,6 +41,14 @@ struct Storage {
     Arr<i64> l7;                 // integer work array of the solvers
     std::array<i64, 5> lub4{};   // band description: [1] N, [2] ML, [3] MU, [4] LDA
     BlockMaps maps;              // block maps of the flow Jacobian
+
+    // The flow Jacobian in NEQ x NEQ blocks: pattern and triplet map built once
+    // for the mesh, values refilled and refactorised on every solve.
+    BlockCsr jac;
+    TripletMap jac_map;
+    BlockIlu jac_ilu;
+    bool jac_ready = false;
+    std::vector<double> krylov;  // vectors of the iteration kernels, sized once
 
     // values the flow interface keeps between calls
     i64 icall = 0;

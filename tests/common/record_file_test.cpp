@@ -1,13 +1,19 @@
 #include "common/record_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/list_input.hpp"
 #include "common/messages.hpp"
+#include "common/run.hpp"
 
 namespace {
 
@@ -151,5 +157,153 @@ TEST(VersionLog, FirstCallWritesOnceAcrossThreadsAndRunsAreSeparate) {
         auto other = std::make_unique<kx::VersionLog>();
         EXPECT_EQ(other->call("ALPHA", "ID", "purpose"), 1);
         EXPECT_EQ(other->call("ALPHA", "ID", "purpose"), 2);
+    }
+}
+
+namespace {
+
+// A disk that fills up: while it lives, no file of this process can grow past
+// `bytes` (writes beyond fail with EFBIG instead of raising SIGXFSZ).
+struct DiskLimit {
+    rlimit old{};
+    void (*old_handler)(int) = nullptr;
+    explicit DiskLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~DiskLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+    }
+};
+
+std::string stop_text(kx::RecordFile& f) {
+    try {
+        f.flush();
+    } catch (const kx::RunStop& s) {
+        return s.what();
+    }
+    return "";
+}
+
+std::vector<std::string> version_lines(int v, int n) {
+    std::vector<std::string> l = {"version " + std::to_string(v)};
+    for (int i = 0; i < n; ++i) l.push_back(std::string(60, static_cast<char>('a' + (v + i) % 26)));
+    l.push_back("end " + std::to_string(v));
+    return l;
+}
+
+}  // namespace
+
+// A full disk during an append: the failure names the file, and once space is
+// back the file holds every record exactly once.
+TEST(RecordFileFullDisk, FailedAppendNamesTheFileAndIsRepairedByTheNextFlush) {
+    const auto p = scratch("append.txt");
+    kx::RecordFile f(p);
+    f.open_new();
+    f.write("first record");
+    f.flush();
+    for (int i = 0; i < 200; ++i) f.write("line " + std::to_string(i) + std::string(50, '.'));
+    {
+        DiskLimit full(4096);
+        const std::string msg = stop_text(f);
+        EXPECT_NE(msg.find("cannot write file " + p), std::string::npos) << msg;
+        EXPECT_NE(msg.find(std::strerror(EFBIG)), std::string::npos) << msg;
+    }
+    f.flush();
+    std::string want = "first record\n";
+    for (int i = 0; i < 200; ++i) want += "line " + std::to_string(i) + std::string(50, '.') + "\n";
+    EXPECT_EQ(slurp(p), want);
+}
+
+// A file rewritten whole is replaced only once the new content is complete:
+// a write that fails half-way leaves the old file as it was, and nothing beside it.
+TEST(RecordFileFullDisk, FailedRewriteKeepsTheOldFileComplete) {
+    const auto p = scratch("SAVE");
+    {
+        std::ofstream o(p);
+        for (const auto& l : version_lines(1, 10)) o << l << '\n';
+    }
+    const std::string old = slurp(p);
+    kx::RecordFile f(p);
+    f.open_old();
+    f.rewind();
+    for (const auto& l : version_lines(2, 400)) f.write(l);
+    f.endfile();
+    {
+        DiskLimit full(8192);
+        const std::string msg = stop_text(f);
+        EXPECT_NE(msg.find("cannot write file " + p), std::string::npos) << msg;
+    }
+    EXPECT_EQ(slurp(p), old);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(p).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("SAVE.kx-new"), std::string::npos) << e.path();
+    f.flush();
+    EXPECT_EQ(slurp(p).substr(0, 10), "version 2\n");
+}
+
+// A writer killed at any moment while it rewrites its file over and over
+// leaves one complete version on disk.
+TEST(RecordFileKilled, EveryKillLeavesACompleteVersion) {
+    const auto p = scratch("killed");
+    {
+        std::ofstream o(p);
+        for (const auto& l : version_lines(0, 3000)) o << l << '\n';
+    }
+    for (int trial = 0; trial < 12; ++trial) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kx::RecordFile f(p);
+            f.open_old();
+            for (int v = 1;; ++v) {
+                f.rewind();
+                for (const auto& l : version_lines(v, 3000)) f.write(l);
+                f.endfile();
+                f.flush();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(3000 + 7919 * trial % 40000));
+        ::kill(child, SIGKILL);
+        int st = 0;
+        ::waitpid(child, &st, 0);
+        ASSERT_TRUE(WIFSIGNALED(st));
+        std::ifstream in(p);
+        std::vector<std::string> got;
+        for (std::string l; std::getline(in, l);) got.push_back(l);
+        ASSERT_FALSE(got.empty()) << "trial " << trial;
+        const int v = std::stoi(got.front().substr(8));
+        EXPECT_EQ(got, version_lines(v, 3000)) << "trial " << trial << ", version " << v;
+    }
+}
+
+// The run's files flushed together: each file that cannot be written is named.
+TEST(RecordFileFullDisk, FlushAllNamesEveryFileThatFailed) {
+    const auto dir = std::filesystem::path(scratch("flushall"));
+    std::filesystem::create_directories(dir);
+    kx::Files files(dir.string());
+    for (const char* name : {"flow.out", "MESH", "VERS"}) {
+        auto& f = files.get(name);
+        f.open_new();
+        for (int i = 0; i < (name[0] == 'V' ? 2 : 100); ++i) f.write(std::string(80, 'x'));
+    }
+    files.get("VERS").flush();
+    files.get("VERS").write("one more");   // small enough to be written
+    DiskLimit full(4096);
+    const auto failed = files.flush_all_reporting();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_NE(failed[0].find("MESH"), std::string::npos);
+    EXPECT_NE(failed[1].find("flow.out"), std::string::npos);
+    EXPECT_EQ(slurp((dir / "VERS").string()).substr(162), "one more\n");
+    try {
+        files.flush_all();
+        ADD_FAILURE() << "no stop";
+    } catch (const kx::RunStop& s) {
+        EXPECT_NE(std::string(s.what()).find("flow.out"), std::string::npos);
+        EXPECT_NE(std::string(s.what()).find("MESH"), std::string::npos);
+        EXPECT_NE(s.status, 0);
     }
 }

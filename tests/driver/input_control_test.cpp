@@ -111,6 +111,35 @@ TEST(InputMulti, DerivedDimensions) {
     }
 }
 
+// Dimensions the water-NaCl-CO2 module cannot take are input errors naming
+// the MULTI record and the field; its own combinations pass.
+TEST(InputMulti, DimensionsOutsideTheFluidModuleAreInputErrors) {
+    struct Case {
+        std::string rec, field;
+    };
+    for (const Case& c : {Case{"    3   99    3    6", "columns 6-10 (NEQ)"}, Case{"    3    0    3    6", "columns 6-10 (NEQ)"},
+                          Case{"    0    3    3    6", "columns 1-5 (NK)"}, Case{"   -1    3    3    6", "columns 1-5 (NK)"},
+                          Case{"    3    3    0    6", "columns 11-15 (NPH)"}, Case{"    3    4    3    0", "columns 16-20 (NB)"},
+                          Case{"    3    4    3    7", "columns 16-20 (NB)"},
+                          Case{"    3    4    3    6    1", "columns 21-25 (initial-condition components)"},
+                          Case{"    3    4    3    6   -4", "columns 21-25 (initial-condition components)"}}) {
+        InputRun t({"ROCKS", "", "MULTI", c.rec, "ENDCY"});
+        t.run();
+        std::string msg;
+        try {
+            kx::driver::check_dimensions(*t.r);
+        } catch (const kx::RunStop& s) {
+            msg = s.what();
+        }
+        EXPECT_THAT(msg, HasSubstr("flow.inp, line 5, field " + c.field)) << c.rec;
+    }
+    for (const char* rec : {"    3    3    3    6", "    3    4    3    8", "    3    4    3    6    3"}) {
+        InputRun t({"MULTI", rec, "ENDCY"});
+        t.run();
+        EXPECT_NO_THROW(kx::driver::check_dimensions(*t.r)) << rec;
+    }
+}
+
 TEST(InputTimes, GivenAndGeneratedPrintTimes) {
     {   // none given, ten generated from 0 with increment 1e5
         InputRun t({"TIMES", Line().put(1, "    0").put(6, "   10").put(11, "2.e4").put(21, "1.e5"), "", "ENDCY"});

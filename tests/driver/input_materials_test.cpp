@@ -107,6 +107,40 @@ TEST(InputRocks, CourantLimitSurvivesOnlyAfterRocks) {
     EXPECT_DOUBLE_EQ(t.d().rcontrol, 0.7);
 }
 
+// Rock values that no material can have stop the reading, naming the line,
+// the field and the material; the boundary values and the special materials
+// (SEED's seeds, REFCO's temperature) are kept.
+TEST(InputRocks, ImpossibleRockValuesAreInputErrors) {
+    auto rec = [](const std::string& name, std::size_t col, const std::string& value) {
+        return Line().put(1, rock1(name, 0, 2600, 0.1, 2.0)).put(col, R(value, 10)).s;
+    };
+    struct Bad {
+        std::size_t col;
+        std::string value, field;
+    };
+    for (const Bad& b : {Bad{21, "1.5", "columns 21-30 (POR)"}, Bad{21, "-0.1", "columns 21-30 (POR)"},
+                         Bad{11, "-2650.", "columns 11-20 (DROK)"}, Bad{31, "-1.e-13", "columns 31-40 (PER(1))"},
+                         Bad{41, "-1.e-13", "columns 41-50 (PER(2))"}, Bad{51, "-1.e-15", "columns 51-60 (PER(3))"},
+                         Bad{71, "-920.", "columns 71-80 (specific heat)"}}) {
+        InputRun t({"ROCKS", rock1("SAND1", 0, 2600, 0.2, 2.0), rec("CLAY2", b.col, b.value), "", "ENDCY"});
+        const std::string msg = t.stop_message();
+        EXPECT_THAT(msg, HasSubstr("flow.inp, line 4")) << b.field << " " << b.value;
+        EXPECT_THAT(msg, HasSubstr(b.field)) << b.value;
+        EXPECT_THAT(msg, HasSubstr("ROCKS material CLAY2")) << b.field << " " << b.value;
+    }
+    // values at the ends of their ranges and the special materials' fields are kept
+    InputRun ok({"ROCKS", rec("FRACT", 21, "1.0"), rec("TIGHT", 21, "0.0"), rec("NOPER", 31, "0.0"),
+                 Line().put(1, rock1("SEED ", 0, 2600, 0.1, 2.0)).put(11, R("-0.3", 10)).put(21, R("7.", 10))
+                     .put(31, R("-2.", 10)).put(41, R("-0.5", 10)).s,
+                 rec("REFCO", 21, "25.0"), "", "ENDCY"});
+    ok.run();
+    EXPECT_EQ(ok.d().solid.nm, 5);
+    EXPECT_DOUBLE_EQ(ok.d().solid.por[1], 1.0);
+    EXPECT_DOUBLE_EQ(ok.d().solid.drok[4], -0.3);
+    EXPECT_DOUBLE_EQ(ok.d().solid.per[1][4], -2.0);
+    EXPECT_DOUBLE_EQ(ok.d().ref_tc, 25.0);
+}
+
 TEST(InputRocks, MoreThanHundredMaterialsStop) {
     std::vector<std::string> recs = {"ROCKS"};
     for (int i = 1; i <= 101; ++i) recs.push_back(rock1(std::string("M").append(R(std::to_string(i), 4)), 0, 2600, 0.1, 2.0));

@@ -72,7 +72,7 @@ struct ColumnRun {
     std::filesystem::path dir;
     std::unique_ptr<Run> run;
     std::ostringstream screen;
-    int status = 0;   // 0, or the status of the stop that ended the run
+    int status = 0;   // the run's exit status, or the status of the stop that ended it
     std::string stop_text;
 
     ColumnRun(const Column& c, const std::string& tag) {
@@ -86,7 +86,7 @@ struct ColumnRun {
     }
     void go() {
         try {
-            driver::kalventrix_omp(*run);
+            status = driver::kalventrix_omp(*run);
         } catch (const RunStop& s) {
             status = s.status;
             stop_text = s.what();

@@ -119,3 +119,32 @@ TEST(TimeLoop, CO2ReachingBrineElementsConvergesWithSaturationDependentMobility)
     for (kx::i64 n = 1; n <= c.n; ++n) two_phase += run.r().drv.p1(4 * (n - 1) + 3) > 5.0 ? 1 : 0;
     EXPECT_GE(two_phase, 3);   // the gas has spread over several elements that started as brine
 }
+
+// Two quiet steps converge on the first iteration, then a source switched on
+// by its table makes the next step fail: the run stops after the step that
+// follows and reports the stop as a failure, after its usual end.
+TEST(TimeLoop, ConvergenceFailureAfterQuietStepsEndsTheRunAsAFailure) {
+    using kx::fmt::E;
+    Column c;
+    c.boundary = false;
+    c.por = 0.2;
+    c.compr = 1.0e-9;
+    c.noite = 1;          // a step that needs a second Newton pass fails
+    c.delten = 1.0e3;
+    c.deltmx = 1.0e3;
+    c.timax = 1.0e5;
+    c.t0 = 30.0;
+    auto e14 = [](double v) { return E(v, 14, 7); };
+    c.gener = "A   1INJ 1" + std::string(12, ' ') + "       4" + std::string(5, ' ') + "COM1 " + E(0.0, 10, 4) +
+              E(1.0e5, 10, 4) + "\n" + e14(0.0) + e14(4.5e3) + e14(4.6e3) + e14(1.0e9) + "\n" + e14(0.0) + e14(0.0) +
+              e14(1.0e-2) + e14(1.0e-2) + "\n";
+    ColumnRun run(c, "convfail");
+    run.go();
+    EXPECT_EQ(run.stop_text, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.count("flow.out", " +++++++++ CONVERGENCE FAILURE ON TIME STEP #      5 WITH DT ="), 1);
+    EXPECT_EQ(run.count("flow.out", "           STOP EXECUTION AFTER NEXT TIME STEP"), 1);
+    EXPECT_EQ(run.count("flow.out", "    END OF KALVENTRIX "), 1);   // the usual end of the run
+    EXPECT_LT(run.r().drv.cyc.sumtim, c.timax);
+    EXPECT_FALSE(run.lines("SAVE").empty());
+}

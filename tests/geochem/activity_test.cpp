@@ -7,7 +7,10 @@
 #include <cstdio>
 
 #include "chem_system.hpp"
+#include "chem_input/db_pitzer.hpp"
 #include "geochem/activity.hpp"
+#include "geochem/logk.hpp"
+#include "geochem/pitzer.hpp"
 
 namespace kx {
 namespace {
@@ -155,6 +158,60 @@ TEST(DhHkf81, NeutralOnlyAndPureWaterStayFinite) {
     EXPECT_EQ(p.gamp(H2O), 1.0);
     for (i64 i = 1; i <= p.n.npri + 1; ++i) EXPECT_TRUE(std::isfinite(p.glogp(i)));
     for (i64 k = 1; k <= p.n.naqx; ++k) EXPECT_TRUE(std::isfinite(p.glogc(k)));
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// With MOPR(21) set, assign evaluates the Pitzer parameters at the block
+// temperature and dh_hkf81 hands the solution to the Pitzer model: NaCl at
+// 6 mol/kg with the Pitzer-Mayorga Na-Cl parameters (beta0 0.0765, beta1
+// 0.2664, C-phi 0.00127, A-phi 0.3915) against Robinson and Stokes (gamma+-
+// 0.986, osmotic coefficient 1.2706; the Debye-Hueckel model gives 1.244);
+// CO2(aq) without Pitzer parameters is ideal, not salted out; the electron
+// stays ideal.
+TEST(DhHkf81, HandsOverToThePitzerModel) {
+    using namespace testsys;
+    kx::Run r;
+    build(r);
+    auto& d = r.chin;
+    d.names(chem_input::NAMES_AQ + 10) = "e-";
+    d.ichemcons.naqx() = 5;   // an electron as a fifth "complex" of no reaction
+    chem_input::set_species_constants(r, 10, 0.0, -1.0);
+    d.ichemcons.ne() = 10;
+    r.drv.mop_react.mopr[21] = 1;
+    geochem::pitz_index(r);
+    d.ptzpara_ft.resize(chem_input::MAX_PITZ, 68);
+    d.aphi0.resize(6);
+    d.aphi0(2) = 0.3915;
+    for (auto* a : {&d.ptzidex2.cc, &d.ptzidex2.aa}) a->resize(chem_input::MAX_PITZ, 2);
+    for (auto* a : {&d.ptzidex2.cca, &d.ptzidex2.caa, &d.ptzidex2.nca}) a->resize(chem_input::MAX_PITZ, 3);
+    const auto& x = d.ptzindex1;
+    auto pos = [](const Arr<i64>& list, i64 n, i64 j) {
+        for (i64 k = 1; k <= n; ++k)
+            if (list(k) == j) return k;
+        return i64{0};
+    };
+    const i64 p = x.pair_ca(pos(x.cat, x.ncat, NA), pos(x.ani, x.nani, CL));
+    ASSERT_GT(p, 0);
+    d.ptzpara_ft(p, chem_input::PTZ_BETA0) = 0.0765;
+    d.ptzpara_ft(p, chem_input::PTZ_BETA1) = 0.2664;
+    d.ptzpara_ft(p, chem_input::PTZ_CPHI) = 0.00127;
+    d.ptzpara_ft(p, chem_input::PTZ_ALPHA1) = 2.0;
+
+    geochem::Workspace w = solution(r, 6.0, 6.0, 1e-12, 1e-12);
+    w.cs(5) = 1e-12;
+    geochem::assign(r, w, 1.0);
+    geochem::dh_hkf81(r, w);
+    EXPECT_NEAR(w.ionstr, 6.0, 1e-9);
+    EXPECT_NEAR(std::sqrt(w.gamp(NA) * w.gamp(CL)) / 0.986, 1.0, 0.01);
+    EXPECT_NEAR(-55.50929781 * std::log(w.gamp(H2O)) / 12.0 / 1.2706, 1.0, 0.01);
+    EXPECT_NEAR(w.gamc(CO2AQ), 1.0, 1e-12);
+    EXPECT_EQ(w.gamc(5), 1.0);
+    EXPECT_EQ(w.glogc(5), 0.0);
 }
 
 }  // namespace
