@@ -123,7 +123,7 @@ TEST(ReactiveRun, ClosedColumnConservesTheDissolvedAmount) {
     EXPECT_GT(t.conc(40), 1e-6 * t.sys.c0);   // the tracer has spread over the column
 }
 
-TEST(ReactiveRun, OneAndEightThreadsGiveIdenticalColumns) {
+TEST(ReactiveRun, ParallelRunOnEightThreadsGivesTheSerialColumn) {
     std::vector<double> c[2];
     const int threads[2] = {1, 8};
     for (int k = 0; k < 2; ++k) {
@@ -232,6 +232,31 @@ TEST(ReactiveRun, IterativeModesPassUntilConvergedOrTheLimit) {
         }
         EXPECT_NEAR(t.r().drv.cyc.sumtim, 750.0, 1e-9);
     }
+}
+
+TEST(ReactiveRun, ParallelChemistryLoopGivesTheSerialPassesAndTotals) {
+    std::vector<double> c[2];
+    std::map<std::pair<i64, i64>, i64> calls[2];
+    const int threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        TracerRun t;
+        t.mopr1 = 0;
+        t.mode = 1;
+        t.itmax = 20;
+        t.tol = 1e-3;
+        t.c.n = 60;
+        t.c.gener = "A  60PRO 1" + std::string(25, ' ') + "MASS " + kx::fmt::E(-2.5e-3, 10, 4) + kx::fmt::E(8.4e4, 10, 4) + "\n";
+        t.c.timax = 750.0;
+        t.go("parchem" + std::to_string(threads[k]));
+        t.r().cpl.block_chemistry = RelaxingChemistry{&calls[k]};
+        t.finish();
+        for (i64 n = 1; n <= t.c.n; ++n) c[k].push_back(t.conc(n));
+        c[k].push_back(static_cast<double>(t.r().cpl.args.iter_total));
+    }
+    omp_set_num_threads(1);
+    EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(calls[0], calls[1]);
 }
 
 TEST(ReactiveRun, TransportOnlyStepsAdvanceTheTimeByTheirStep) {

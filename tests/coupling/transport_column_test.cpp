@@ -118,7 +118,7 @@ TEST(TransportColumn, ClosedSystemConservesTheDissolvedAmount) {
     }
 }
 
-TEST(TransportColumn, ThreadCountDoesNotChangeTheResult) {
+TEST(TransportColumn, ParallelLoopsGiveTheSerialResult) {
     auto run = [](int threads) {
         TransportColumn col;
         col.threads = threads;
