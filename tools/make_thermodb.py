@@ -22,9 +22,12 @@ Species whose normal name is longer than 20 characters, or that share a
 normal name with an earlier species, are left out, with every reaction that
 needs them; so are reactions without any log K value.
 """
+import re
 import sys
 
 MISSING = 500.0
+# A coefficient and a species name of a reaction line.
+PAIR = re.compile(r"(-?\d+\.\d+)\s+(\S(?:.*?\S)?)(?=\s+-?\d+\.\d+\s|\s*$)")
 NAME_LEN = 20
 
 # Crystallographic radii r_x (angstrom) of monatomic ions, Ahrens (1952) as
@@ -101,6 +104,14 @@ class Species:
         self.logk = None
 
 
+def value_or_missing(x):
+    """A log K of the data0 grid; a text such as No_Data is a missing value."""
+    try:
+        return float(x)
+    except ValueError:
+        return MISSING
+
+
 def tokens(lines, i, n):
     """At least n blank-separated items from lines[i], ...; returns them and the next line."""
     toks = []
@@ -112,7 +123,7 @@ def tokens(lines, i, n):
 
 def parse_data0(path):
     lines = open(path, encoding="latin-1").read().split("\n")
-    temps, bdot, species = [], {}, []
+    temps, bdot, species, weights = [], {}, [], {}
     i = 0
     sections = ("basis species", "auxiliary basis species", "aqueous species", "solids", "liquids", "gases",
                 "solid solutions")
@@ -135,17 +146,25 @@ def parse_data0(path):
                 bdot[parts[0]] = float(parts[1])
                 i += 1
             continue
+        if s == "elements" and lines[i - 1].startswith("+"):
+            i += 2
+            while not lines[i].startswith("+"):
+                parts = lines[i].split()
+                weights[parts[0]] = float(parts[1])
+                i += 1
+            continue
         if s in sections and lines[i - 1].startswith("+"):
             section = s
             i += 2
             continue
         if section in sections[:6] and lines[i - 1].startswith("+---") and s and not ln.startswith(" ") \
                 and not s.startswith("+"):
-            sp = Species(ln.split()[0], section)
+            # The name stands in the first columns, two or more blanks before the formula.
+            sp = Species(re.split(r"\s{2,}", ln.strip())[0], section)
             i += 1
             while i < len(lines) and not lines[i].startswith("+"):
                 t = lines[i]
-                if "mol.wt." in t:
+                if "mol.wt." in t and t.split("=")[1].split():
                     sp.mw = float(t.split("=")[1].split()[0])
                 elif t.strip().startswith("charge"):
                     sp.charge = float(t.split("=")[1].split()[0])
@@ -159,10 +178,14 @@ def parse_data0(path):
                     continue
                 elif "species in" in t and "reaction" in t:
                     n = int(t.split()[0])
-                    toks, i = tokens(lines, i + 1, 2 * n)
+                    # Pairs of coefficient and name; a name may hold a blank.
+                    pairs = []
+                    i += 1
+                    while len(pairs) < n:
+                        pairs += [(float(c), nm.strip()) for c, nm in PAIR.findall(lines[i])]
+                        i += 1
                     own = False
-                    for k in range(n):
-                        c, nm = float(toks[2 * k]), toks[2 * k + 1]
+                    for c, nm in pairs:
                         # The entry itself is the reactant; O2(g) of the gases
                         # also names itself as the product.
                         if nm == sp.name and c < 0 and not own:
@@ -171,15 +194,16 @@ def parse_data0(path):
                         else:
                             sp.reaction.append((c, nm))
                     continue
-                elif t.startswith("**** logK grid"):
-                    vals = []
-                    i += 1
-                    while len(vals) < 8:
-                        vals += [float(x) for x in lines[i].split()]
-                        i += 1
+                elif t.startswith("**** logK grid") and sp.logk is None:
+                    # The first grid of an entry; a later one is commented alternate data.
+                    vals, i = tokens(lines, i + 1, 8)
+                    vals = [value_or_missing(x) for x in vals]
                     sp.logk = vals
                     continue
                 i += 1
+            if sp.mw is None and sp.elements and all(e in weights for e in sp.elements):
+                # No molecular weight given: the sum of the atomic weights.
+                sp.mw = round(sum(n * weights[e] for e, n in sp.elements.items()), 3)
             species.append(sp)
             continue
         i += 1
@@ -224,7 +248,25 @@ def num(x):
     return s + "0" if s.endswith(".") else s
 
 
+def pitzer_section(path):
+    """The Pitzer parameter blocks of a data0 file, from its miscellaneous
+    parameters to its elements heading, for the reader of the Pitzer section:
+    the four-term temperature functions get the terms a5 = a6 = 0 of the
+    six-term function."""
+    lines = open(path, encoding="latin-1").read().split("\n")
+    start = next(i for i, l in enumerate(lines) if l.startswith("Miscellaneous parameters"))
+    end = next(i for i, l in enumerate(lines) if i > start and l.startswith("elements"))
+    out = []
+    for l in lines[start:end + 1]:
+        out.append(l)
+        if l.strip().startswith("a4 ="):
+            indent = l[:len(l) - len(l.lstrip())]
+            out += [indent + "a5 = 0.", indent + "a6 = 0."]
+    return out
+
+
 def convert(data0, out):
+    source = open(data0, encoding="latin-1").readline().strip()
     temps, bdot, species = parse_data0(data0)
     byname = {sp.name: sp for sp in species}
     strict = [sp for sp in species if sp.section == "basis species"]
@@ -282,7 +324,7 @@ def convert(data0, out):
 
     out_lines = [
         "Thermodynamic database in the own format, converted by tools/make_thermodb.py from",
-        "the public EQ3/6 database data0.com.V8.R6 (Lawrence Livermore National Laboratory, 1996),",
+        "the public EQ3/6 database %s (Lawrence Livermore National Laboratory)," % source,
         "released under the BSD 3-Clause licence in LICENSE-eq36 beside this file.",
         "Primary species: the strict basis with O2(aq) for O2(g). Ion size a0: HKF81 effective",
         "electrostatic radius. log K on the grid below; coefficients fitted when the file is read.",
@@ -338,6 +380,9 @@ def convert(data0, out):
         out_lines += entry_lines(sp, "%s %.3e" % (fmt(mw_of(sp), 3), d))
     out_lines.append("'null'")
     out_lines.append("'end'")
+    if any(l.startswith("ca combinations") for l in open(data0, encoding="latin-1")):
+        out_lines.append("StartPitzerParams")
+        out_lines += pitzer_section(data0)
     with open(out, "w") as f:
         f.write("\n".join(out_lines) + "\n")
     return dropped, skipped_reactions

@@ -88,6 +88,7 @@ struct RateMechanisms {
     Arr2<double> ea = Arr2<double>(MAX_MIN, MAX_MECH);           // rksd21: activation energy of q, kJ/mol
     Arr3<double> value = Arr3<double>(MAX_MIN, MAX_MECH, MAX_MECH_SPECIES);  // rksd3: exponent or half-saturation constant
     Arr3<i64> species = Arr3<i64>(MAX_MIN, MAX_MECH, MAX_MECH_SPECIES);      // rksd1: aqueous-list index
+    Arr3<std::string> name = Arr3<std::string>(MAX_MIN, MAX_MECH, MAX_MECH_SPECIES);  // species names as read
 };
 
 // Solid solutions.

@@ -141,14 +141,14 @@ void dcx_dcp(Run& r, Arr2<double>& dx, Arr<double>& x, Arr<double>& conc, const 
     const i64 npri = r.chin.solute11(1), nex = r.chin.ichemcons.nexc();
     r.vers.call("dcx_dcp", "dcx_dcp  2.1      17 September 2013", "Evaluate derivatives for cation exchange");
     for (i64 j = 1; j <= npri; ++j) {
-        const double c0 = cp(j);
+        const double c0 = cp(j), a0 = conc(j);
         const double d = 1e-7 * c0;
         cp(j) = c0 + d;
         conc(j) = c0 + d;
         site_eval(r, xwork, gam, conc, b, site, ct);
         for (i64 k = 1; k <= nex; ++k) dx(k, j) = d != 0.0 ? (xwork(k) - x(k)) / d : 0.0;
-        cp(j) = (c0 + d) - d;
-        conc(j) = cp(j);
+        cp(j) = c0;
+        conc(j) = a0;
     }
 }
 

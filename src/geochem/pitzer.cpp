@@ -49,9 +49,8 @@ std::string list_line(const std::string& text, double v) {
     return " " + text + std::string(s.size() < 26 ? 26 - s.size() : 0, ' ') + s;
 }
 
-}  // namespace
-
-double pitz_g(double x) {
+// g(x), g'(x) with e = e^-x.
+double g_of(double x, double e) {
     if (x < G_SERIES_X) {
         // g(x) = sum_k 2 (k + 1) (-x)^k / (k + 2)!
         double t = 0.5, sum = 1.0;
@@ -61,10 +60,10 @@ double pitz_g(double x) {
         }
         return sum;
     }
-    return 2.0 * (1.0 - (1.0 + x) * std::exp(-x)) / (x * x);
+    return 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
 }
 
-double pitz_gp(double x) {
+double gp_of(double x, double e) {
     if (x < G_SERIES_X) {
         // g'(x) = sum_{n>=3} (n - 1)(n - 2) (-1)^n x^(n - 2) / n!
         double u = -x / 6.0, sum = 2.0 * u;
@@ -74,8 +73,34 @@ double pitz_gp(double x) {
         }
         return sum;
     }
-    return ((2.0 + 2.0 * x + x * x) * std::exp(-x) - 2.0) / (x * x);
+    return ((2.0 + 2.0 * x + x * x) * e - 2.0) / (x * x);
 }
+
+// A few recent values of a function of one or two keys: most pairs share
+// their alpha and most mixing entries their two charges. A hit returns the
+// value the function itself gives, so results do not depend on the cache.
+template <class V, int N = 8>
+struct Recent {
+    double k1[N], k2[N];
+    V v[N];
+    int n = 0, next = 0;
+    template <class F>
+    const V& get(double a, double b, F&& f) {
+        for (int i = 0; i < n; ++i)
+            if (k1[i] == a && k2[i] == b) return v[i];
+        const int i = n < N ? n++ : (next++ % N);
+        k1[i] = a;
+        k2[i] = b;
+        v[i] = f();
+        return v[i];
+    }
+};
+
+}  // namespace
+
+double pitz_g(double x) { return g_of(x, std::exp(-x)); }
+
+double pitz_gp(double x) { return gp_of(x, std::exp(-x)); }
 
 void pitz_j(double x, double& j, double& jp) {
     if (x <= 0.0) {
@@ -170,16 +195,23 @@ void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, cons
 
     // 2. Second virial terms of every cation-anion pair; a term whose alpha
     // is 0 is no term of the pair and is skipped.
+    struct AlphaTerms {
+        double e, g, gp;
+    };
+    Recent<AlphaTerms> by_alpha;
     for (i64 p = 1; p <= x.nca; ++p) {
         double bphi = s.beta0(p), b = s.beta0(p), bp = 0.0;
         const double al[2] = {s.alpha1(p), s.alpha2(p)};
         const double be[2] = {s.beta1(p), s.beta2(p)};
         for (int k = 0; k < 2; ++k) {
             if (al[k] == 0.0 || be[k] == 0.0) continue;
-            const double xk = al[k] * sqrt_i;
-            bphi += be[k] * std::exp(-xk);
-            b += be[k] * pitz_g(xk);
-            if (!pure) bp += be[k] * pitz_gp(xk) / ionic;
+            const AlphaTerms& t = by_alpha.get(al[k], 0.0, [&] {
+                const double xk = al[k] * sqrt_i, ex = std::exp(-xk);
+                return AlphaTerms{ex, g_of(xk, ex), gp_of(xk, ex)};
+            });
+            bphi += be[k] * t.e;
+            b += be[k] * t.g;
+            if (!pure) bp += be[k] * t.gp / ionic;
         }
         s.bphi(p) = bphi;
         s.b(p) = b;
@@ -187,9 +219,21 @@ void pitz(Run& r, PitzerState& s, double summ, double ionic, double sqrt_i, cons
     }
 
     // 3. Mixing terms of like-charged pairs.
+    struct Mix {
+        double et, etp;
+    };
+    Recent<Mix> by_charges;
     auto mix = [&](double zi, double zj, double theta, double& phi, double& phip, double& phiphi) {
         double et = 0.0, etp = 0.0;
-        if (!pure && mixing && std::fabs(zi - zj) > 0.1) pitz_mix(s, zi, zj, ionic, sqrt_i, et, etp);
+        if (!pure && mixing && std::fabs(zi - zj) > 0.1) {
+            const Mix& m = by_charges.get(zi, zj, [&] {
+                Mix v{};
+                pitz_mix(s, zi, zj, ionic, sqrt_i, v.et, v.etp);
+                return v;
+            });
+            et = m.et;
+            etp = m.etp;
+        }
         phi = theta + et;
         phip = etp;
         phiphi = theta + et + ionic * etp;

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "chem_input/db_logk.hpp"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ const Analytic kPublished[] = {
 };
 
 std::unique_ptr<kx::Run> make_run(double tmin = 0.0, double tmax = 300.0) {
-    const auto dir = std::filesystem::temp_directory_path() / "kx_db_logk";
+    const auto dir = std::filesystem::temp_directory_path() / ("kx_db_logk_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto r = std::make_unique<kx::Run>(dir.string());
     ci::size_db_tables(r->chin);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the database-reader tests: a run in its own directory,
 // fixture text written into it, and the chemical system of the fixtures.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +41,7 @@ struct TestRun {
     TestRun() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
-              (std::string("kx_db_") + info->test_suite_name() + "_" + info->name());
+              (std::string("kx_db_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         r = std::make_unique<kx::Run>(dir.string());

@@ -1,6 +1,7 @@
 #pragma once
 // A run directory holding one solute.inp and a small mesh, for the tests of
 // the control-input reader.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,7 +41,7 @@ struct SoluRun {
     // `nblocks` elements named "AA  1", "AA  2", ...
     SoluRun(const std::string& tag, const std::string& input, i64 nblocks) {
         dir = std::filesystem::temp_directory_path() /
-              ("kx_solu_" + tag + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+              ("kx_solu_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "solute.inp", std::ios::binary) << input;

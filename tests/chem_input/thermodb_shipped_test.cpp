@@ -52,32 +52,37 @@ std::vector<std::pair<std::string, Public>> read_data0(const std::string& path) 
     };
     for (std::size_t i = 1; i < L.size(); ++i) {
         if (L[i - 1].rfind("+---", 0) != 0 || L[i].empty() || L[i][0] == ' ' || L[i][0] == '+') continue;
-        std::istringstream head(L[i]);
-        std::string name;
-        head >> name;
+        // The name stands first, two or more blanks before the formula; it may hold a blank.
+        std::string name = L[i].substr(0, L[i].find("  "));
         Public p;
         bool entry = false;
         std::size_t j = i + 1;
         while (j < L.size() && L[j].rfind("+", 0) != 0) {
             const std::string& t = L[j];
-            if (t.find("sp.type") != std::string::npos) entry = true;
             if (t.find("charge  =") != std::string::npos && t[0] != '*') {
                 p.charge = std::stod(t.substr(t.find('=') + 1));
             } else if (t.find("element(s):") != std::string::npos) {
+                entry = true;
                 const auto n = static_cast<std::size_t>(std::stoi(t));
                 ++j;
                 auto w = tokens(j, 2 * n);
                 for (std::size_t k = 0; k < n; ++k) p.elements[w[2 * k + 1]] = std::stod(w[2 * k]);
                 continue;
-            } else if (t.find("species in aqueous dissociation reaction") != std::string::npos) {
+            } else if (t.find("species in") != std::string::npos && t.find("reaction") != std::string::npos) {
+                // Pairs of a coefficient and a name in 37-column groups.
                 const auto n = static_cast<std::size_t>(std::stoi(t));
                 ++j;
-                auto w = tokens(j, 2 * n);
-                for (std::size_t k = 0; k < n; ++k) p.reaction.emplace_back(std::stod(w[2 * k]), w[2 * k + 1]);
+                while (p.reaction.size() < n && j < L.size()) {
+                    const std::string& rl = L[j++];
+                    for (std::size_t at = 0; at + 13 < rl.size() && p.reaction.size() < n; at += 37) {
+                        const std::string nm = rl.substr(at + 13, 24);
+                        p.reaction.emplace_back(std::stod(rl.substr(at, 11)), nm.substr(0, nm.find_last_not_of(' ') + 1));
+                    }
+                }
                 continue;
-            } else if (t.rfind("**** logK grid", 0) == 0) {
+            } else if (t.rfind("**** logK grid", 0) == 0 && p.logk.empty()) {
                 ++j;
-                for (const auto& w : tokens(j, 8)) p.logk.push_back(std::stod(w));
+                for (const auto& w : tokens(j, 8)) p.logk.push_back(w == "No_Data" ? 500.0 : std::stod(w));
                 continue;
             }
             ++j;
@@ -192,12 +197,13 @@ TEST_F(Shipped, ReproducesThePublicLogKOnTheWholeGrid) {
     EXPECT_EQ(std::stod(db->at("hco3-").rec1[3]), 61.017);
 }
 
-TEST_F(Shipped, EveryReactionConservesElementsAndCharge) {
+// Element and charge balance of every reaction of a converted database.
+void expect_balanced(const std::vector<std::pair<std::string, Public>>& order, const std::map<std::string, Entry>& db) {
     // Of two public names with one normal form the first in the file keeps it.
     std::map<std::string, const Public*> by_normal;
-    for (const auto& [n, p] : *order) by_normal.emplace(ci::norm(n), &p);
+    for (const auto& [n, p] : order) by_normal.emplace(ci::norm(n), &p);
     i64 checked = 0;
-    for (const auto& [name, e] : *db) {
+    for (const auto& [name, e] : db) {
         if (e.block == "primary") continue;
         SCOPED_TRACE(name);
         ASSERT_TRUE(by_normal.count(name));
@@ -205,7 +211,7 @@ TEST_F(Shipped, EveryReactionConservesElementsAndCharge) {
         double z = 0.0;
         for (const auto& [c, comp] : e.comps) {
             ASSERT_TRUE(by_normal.count(comp)) << comp;
-            ASSERT_EQ(db->at(comp).block, "primary") << comp;
+            ASSERT_EQ(db.at(comp).block, "primary") << comp;
             for (const auto& [el, n] : by_normal.at(comp)->elements) bal[el] += c * n;
             z += c * by_normal.at(comp)->charge;
         }
@@ -219,7 +225,20 @@ TEST_F(Shipped, EveryReactionConservesElementsAndCharge) {
         EXPECT_TRUE(any);
         ++checked;
     }
-    EXPECT_GT(checked, 2000);
+    EXPECT_GT(checked, 500);
+}
+
+TEST_F(Shipped, EveryReactionConservesElementsAndCharge) { expect_balanced(*order, *db); }
+
+TEST(ShippedPitzer, EveryReactionConservesElementsAndCharge) {
+    const std::string ypf = std::string(KX_SOURCE_DIR) + "/../shared/data/eq36/data0.ypf";
+    if (!std::ifstream(ypf)) GTEST_SKIP() << "public database not at " << ypf;
+    std::vector<double> temps;
+    const auto db = read_shipped(std::string(KX_SOURCE_DIR) + "/data/thermok_pitzer.dat", temps);
+    expect_balanced(read_data0(ypf), db);
+    // Halite keeps the public log K of the Pitzer file (No_Data at 300 C is missing).
+    ASSERT_TRUE(db.count("halite"));
+    EXPECT_EQ(db.at("halite").logk, (std::vector<double>{1.5012, 1.5857, 1.6084, 1.5690, 1.4423, 1.2137, 0.8264, 500.0}));
 }
 
 TEST_F(Shipped, IonSizesAreHkf81EffectiveRadii) {

@@ -1,8 +1,11 @@
 #pragma once
 // Scratch run directories for the grid-loader tests.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,7 +27,7 @@ public:
     explicit GridRun(const std::string& fixture = "", const std::string& tag = "") {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
-              ("kx_grid_" + std::string(info->test_suite_name()) + "_" + info->name() + tag);
+              ("kx_grid_" + std::to_string(::getpid()) + "_" + std::string(info->test_suite_name()) + "_" + info->name() + tag);
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (!fixture.empty())

@@ -1,7 +1,10 @@
 #pragma once
 // A scratch run directory with a flow.inp, the files opened as the driver
 // opens them before the flow input is read.
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +24,7 @@ inline std::string scratch_dir() {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/' ) c = '_';
-    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + name);
+    auto dir = std::filesystem::temp_directory_path() / ("kx_input_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -60,6 +63,12 @@ struct InputRun {
         }
         r->vers.attach(&r->files.get("VERS"));
         r->drv.dtdmn.msec = 94000000;
+    }
+
+    ~InputRun() {
+        r.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     void run() { kx::driver::input(*r); }

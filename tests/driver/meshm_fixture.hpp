@@ -2,7 +2,10 @@
 // Test support for the mesh generator: a run in a scratch directory with
 // flow.inp, flow.out and MESH open, and an independent reader of the mesh-file
 // layout (the loader's fixed columns) for checking what the generators wrote.
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -28,7 +31,7 @@ struct MeshRun {
 
     static std::filesystem::path scratch() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        auto d = std::filesystem::temp_directory_path() / "kx_meshm" /
+        auto d = std::filesystem::temp_directory_path() / ("kx_meshm_" + std::to_string(::getpid())) /
                  (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
@@ -38,6 +41,12 @@ struct MeshRun {
     MeshRun() : dir(scratch()), r(dir.string()) {
         r.out().open_new();
         r.files.get("MESH").open_new();
+    }
+    ~MeshRun() {
+        r.files.flush_all_reporting();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove(dir.parent_path(), ec);   // once empty
     }
 
     // Puts `lines` into flow.inp, positioned at its start, and runs the MESHM block.

@@ -3,6 +3,7 @@
 // CO2 table, elements, connections, materials and sources set directly, the
 // property start-up as the time loop runs it, and a checker that compares the
 // assembled Jacobian with central differences of the assembled residual.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ public:
     Mini(i64 nel, i64 ncon, i64 nogn = 0, i64 neq = 4, i64 nb = 6, i64 nela = -1) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fsys::temp_directory_path() /
-              ("kx_asm_" + std::string(info->test_suite_name()) + "_" + info->name());
+              ("kx_asm_" + std::to_string(::getpid()) + "_" + std::string(info->test_suite_name()) + "_" + info->name());
         fsys::remove_all(dir);
         fsys::create_directories(dir);
         fsys::copy_file(fsys::path(KX_SOURCE_DIR) / "data" / "CO2TAB", dir / "CO2TAB");

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "geochem/pitzer.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct System {
     System(const std::vector<std::string>& nm, const std::vector<double>& charge, i64 nprimary) : names(nm), z(charge) {
         static int serial = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() / (std::string("kx_pitz_") + info->test_suite_name() + "_" +
+        dir = std::filesystem::temp_directory_path() / (std::string("kx_pitz_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
                                                         info->name() + "_" + std::to_string(++serial));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
