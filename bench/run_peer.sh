@@ -7,7 +7,8 @@
 # iteration, cost per unknown and Newton iteration, and the ratio KALVENTRIX/peer.
 # Usage: bench/run_peer.sh [reps] [sizes...]     sizes: 10k 100k 400k (default all)
 # Environment: PEER_BENCH (default ../shared/bench next to the checkout),
-#              KX_STEPS (time-step limit of the KALVENTRIX runs, default the whole year).
+#              KX_STEPS (time-step limit of the KALVENTRIX runs, default the whole year),
+#              KX_BIN (a KALVENTRIX executable to time instead of this checkout's).
 # The peer comes from Debian's packages (apt-get install -y libopm-simulators-bin);
 # it is never a build dependency.
 set -euo pipefail
@@ -19,9 +20,11 @@ steps=${KX_STEPS:-9999}
 work=${TMPDIR:-/tmp}/kx_peer
 mkdir -p "$work"
 command -v flow > /dev/null || { echo "OPM Flow (flow) not found: apt-get install -y libopm-simulators-bin"; exit 2; }
-cmake -S "$root" -B "$root/build/peer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF > /dev/null
-cmake --build "$root/build/peer" --target kalventrix > /dev/null
-bin=$root/build/peer/kalventrix
+bin=${KX_BIN:-$root/build/peer/kalventrix}
+if [ -z "${KX_BIN:-}" ]; then
+  cmake -S "$root" -B "$root/build/peer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF > /dev/null
+  cmake --build "$root/build/peer" --target kalventrix > /dev/null
+fi
 gcc -O3 -march=native -fopenmp "$peer/stream/triad.c" -o "$work/triad"
 probe() {
   echo "probe $1: $(OMP_NUM_THREADS=1 OMP_PROC_BIND=close OMP_PLACES=cores "$work/triad" | grep -o 'triad_best=[0-9.]* GB/s') (1 thread)," \

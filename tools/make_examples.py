@@ -45,13 +45,22 @@ NX,NZ=25,12; DX,DZ,DY=8.0,4.0,1.0
 s="CO2 injection at the base of a 2-D vertical brine-filled section, with gravity\n"
 s+=rocks_co2("sand1",0.2,1e-12,5e-13)
 s+="MULTI\n    3    3    3    6\n"
-s+=param(mop=mop,timax=60*day,delten=10,deltmx=1e5,gf=9.81,dep=(10.0e6,0.10,0.0,40.0))
+# print level 4: the element and connection results go to the plot files
+s+=param(kdata=4,mop=mop,timax=60*day,delten=10,deltmx=1e5,gf=9.81,dep=(10.0e6,0.10,0.0,40.0))
 s+=times([5*day,20*day,60*day])
+# plot grid of the element order (layers vary fastest): 12 x 32 points, so that every
+# zone of flowdata.tec is two-dimensional
+s+="OUTPT\n"+ri(1,5)+ri(NZ,5)+ri(NX+7,5)+ri(1,5)+"\n"
+# time series: the injection element, the top of its column and the top of column 10;
+# the connection above the injection element and the first one along the top; the source
+alph="123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+def nm(i,k): return "A"+alph[k-1]+"1"+str(i).rjust(2)
+s+="FOFT \n"+nm(1,NZ)+"\n"+nm(1,1)+"\n"+nm(10,1)+"\n\n"
+s+="COFT \n"+nm(1,NZ-1)+nm(1,NZ)+"\n"+nm(1,1)+nm(2,1)+"\n\n"
+s+="GOFT \ninj 1\n\n"
 # beyond the 25 columns of 8 m, seven columns widening to 50 km carry the pressure away
 far=[20.0,50.0,150.0,500.0,2000.0,1.0e4,5.0e4]
 s+="MESHM\nXYZ  \n"+rr(0.0)+"\nNX   "+ri(NX,5)+rr(DX)+"".join("\nNX   "+ri(1,5)+rr(w) for w in far)+"\nNY   "+ri(1,5)+rr(DY)+"\nNZ   "+ri(NZ,5)+rr(DZ)+"\n\n\n"
-alph="123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-def nm(i,k): return "A"+alph[k-1]+"1"+str(i).rjust(2)
 s+="GENER\n"+nm(1,NZ)+"inj 1"+" "*25+"COM3 "+rr(0.01)+"\n\n"
 # hydrostatic start: brine of 10 wt% NaCl near 40 C, about 1070 kg/m3
 s+="INCON\n"

@@ -8,6 +8,13 @@ namespace kx {
 
 enum class Schedule { static_, guided1 };
 
+// Fork threshold of loops whose body is a few arithmetic operations per block.
+// Below it a team costs more than the loop: waking the workers, the closing
+// barrier (a descheduled worker on a busy machine holds up the whole team), and
+// the workers spinning for milliseconds afterwards, taking cores from the main
+// thread. Loops with heavy per-block work (chemistry) pass their own, smaller value.
+constexpr std::int64_t kForkMinCheap = 2000;
+
 template <class F>
 void parallel_for(std::int64_t first, std::int64_t last, std::int64_t fork_min, Schedule s, F&& f) {
     const std::int64_t n = last - first + 1;

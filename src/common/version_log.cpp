@@ -11,47 +11,38 @@ namespace {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-// Per-thread cache of this thread's slots: (log, key text) -> slot. Keys are
-// short routine names: their first 16 characters and length, packed in two
-// words, pick and compare an entry without hashing a string or calling
-// memcmp; longer keys also compare the rest. An entry is looked for in a few
-// neighbouring places, so that two routines called in turn never evict each
-// other.
-struct Packed {
-    std::uint64_t w0 = 0, w1 = 0, len = 0;
-    bool operator==(const Packed& o) const { return w0 == o.w0 && w1 == o.w1 && len == o.len; }
-};
-inline Packed pack(std::string_view k) {
-    char buf[16] = {};
-    const std::size_t n = k.size() < 16 ? k.size() : 16;
-    for (std::size_t i = 0; i < n; ++i) buf[i] = k[i];
-    Packed p;
-    std::memcpy(&p.w0, buf, 8);
-    std::memcpy(&p.w1, buf + 8, 8);
-    p.len = k.size();
-    return p;
-}
+// Per-thread cache of this thread's slots: (log, key text) -> slot. Callers
+// name routines by literals, so an entry is picked by the address of the key
+// text (no string hashing); the text itself is still compared. An entry is
+// looked for in a few neighbouring places, so that two routines called in
+// turn never evict each other.
 struct CacheEntry {
     std::uint64_t serial = 0;
-    Packed key;
-    std::string_view text;            // the whole key, in the log's own map node
+    const char* at = nullptr;         // the caller's key text
+    std::string_view text;            // the key in the log's own map node
     VersionLog::Slot* slot = nullptr;
     std::int64_t base = 0;            // other threads' calls when the slot was made
 };
 constexpr std::size_t kCacheSize = 256, kWays = 4;
 thread_local std::array<CacheEntry, kCacheSize + kWays> cache;
 
-std::size_t home(std::uint64_t serial, const Packed& k) {
-    const std::uint64_t h = (k.w0 ^ (k.w1 * 0x9E3779B97F4A7C15ULL) ^ k.len ^ (serial * 0xBF58476D1CE4E5B9ULL)) *
-                            0x94D049BB133111EBULL;
+std::size_t home(std::uint64_t serial, const char* key) {
+    const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(key) ^ (serial << 48)) * 0x9E3779B97F4A7C15ULL;
     return static_cast<std::size_t>(h >> 56);   // 0 .. 255
 }
 
-CacheEntry* find(std::uint64_t serial, const Packed& k, std::string_view key) {
-    const std::size_t h = home(serial, k);
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+CacheEntry* find(std::uint64_t serial, std::string_view key) {
+    const std::size_t h = home(serial, key.data());
     for (std::size_t w = 0; w < kWays; ++w) {
         CacheEntry& e = cache[h + w];
-        if (e.serial == serial && e.key == k && (k.len <= 16 || e.text == key)) return &e;
+        if (e.serial == serial && e.at == key.data() && same_text(e.text, key)) return &e;
     }
     return nullptr;
 }
@@ -62,7 +53,7 @@ VersionLog::VersionLog() : serial_(next_serial.fetch_add(1)) {}
 
 std::int64_t VersionLog::call(std::string_view key, std::string_view id, std::string_view purpose,
                               std::string_view second) {
-    if (CacheEntry* e = find(serial_, pack(key), key)) {
+    if (CacheEntry* e = find(serial_, key)) {
         // only this thread writes its slot: a plain load and store, no locked add
         const std::int64_t n = e->slot->n.load(std::memory_order_relaxed) + 1;
         e->slot->n.store(n, std::memory_order_relaxed);
@@ -100,8 +91,7 @@ std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, st
         if (!second.empty()) vers_->write(second);
     }
     // an entry of another log or an empty one, else the oldest way in turn
-    const Packed k = pack(key);
-    const std::size_t h = home(serial_, k);
+    const std::size_t h = home(serial_, key.data());
     CacheEntry* e = nullptr;
     for (std::size_t w = 0; w < kWays && e == nullptr; ++w)
         if (cache[h + w].serial != serial_) e = &cache[h + w];
@@ -110,7 +100,7 @@ std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, st
         e = &cache[h + (turn++ % kWays)];
     }
     e->serial = serial_;
-    e->key = k;
+    e->at = key.data();
     e->text = it->first;
     e->slot = mine;
     e->base = others;

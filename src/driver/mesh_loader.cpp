@@ -365,6 +365,13 @@ bool plot_table(Run& r) {
                  " INCREASE PARAMETER *MNEL* IN MAIN PROGRAM, AND RECOMPILE"});
         return false;
     }
+    // Each zone line announces NX*NY*NZ points; a grid larger than the mesh would name
+    // elements that do not exist and leave the plot file unreadable.
+    if (nx * ny * nz > nel) {
+        skip(r, {" PLOT GRID OF RECORD *OUTPT*: NX*NY*NZ =" + fmt::I(nx * ny * nz, 7) +
+                 " EXCEEDS THE NUMBER OF ELEMENTS NEL =" + fmt::I(nel, 7)});
+        return false;
+    }
     p.row.resize(std::max(nel, nx * ny * nz));
     for (i64 k = 0; k < nz; ++k)
         for (i64 j = 0; j < ny; ++j)

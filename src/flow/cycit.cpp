@@ -1,5 +1,6 @@
 #include "flow/cycit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -82,6 +83,12 @@ void wellbore_table(Run& r) {
     }
 }
 
+// The run ends on the end time; a start time already past it (from the flow input's
+// TSTART) ends the run too, instead of stepping on without end.
+bool end_time_reached(double sumtim, double timax) {
+    return std::fabs(timax) > 0.0 && (sumtim == timax || (timax > 0.0 && sumtim > timax));
+}
+
 void print_decision_late(Run& r) {
     const auto& d = r.drv;
     if (d.cyc.sumtim == d.dfm.timax || (d.cyc.kcyc == d.dtdmn.mcyc && d.dtdmn.mcypr != 9999)) r.flw.printc = 1;
@@ -125,6 +132,9 @@ void newton_step(Run& r, bool repeat = false) {
             d.tim.at_print = 0;
             f.printc = 0;
             if (d.tim.n_print != 0) tstept(r);
+            // No step passes the end time: the first one, one after a restart near the end,
+            // one raised to the smallest step or to a print time beyond it, is cut to land on it.
+            if (d.dfm.timax > d.cyc.sumtim) f.konit.deln = std::min(f.konit.deln, d.dfm.timax - d.cyc.sumtim);
             d.dtdm.deltex = f.konit.deln;
             if (f.react_status != 2) f.react_status = 1;
         }
@@ -325,7 +335,7 @@ void cycit(Run& r) {
             lst(r, "");
         }
         if (f.stop_after_step) break;
-        if (std::fabs(d.dfm.timax) > 0.0 && std::fabs(d.cyc.sumtim - d.dfm.timax) <= 0.0) break;
+        if (end_time_reached(d.cyc.sumtim, d.dfm.timax)) break;
         if (f.kc > d.dtdmn.mcyc && d.dtdmn.mcyc < 9999) break;
         if (d.dtdmn.msec != 0 && wall_time() - d.dtdmn.wall_start > static_cast<double>(d.dtdmn.msec)) break;
         if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);

@@ -228,7 +228,7 @@ void balla(Run& r) {
 void rkthcond(Run& r) {
     auto& d = r.drv;
     auto& f = r.flw;
-    parallel_for(1, d.nn.nel, 20, Schedule::static_, [&](i64 n) {
+    parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const auto m = static_cast<std::size_t>(d.e2(n));
         const double T = f.heattran(n, 1);
         const double A = d.thermcon[1][m], B = d.thermcon[2][m], C = d.thermcon[3][m], k0 = d.solid.cwet[m];

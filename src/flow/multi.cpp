@@ -563,6 +563,12 @@ void multi(Run& r) {
             });
         }
     }
+    if (parallel) {
+        detail::scatter_parallel(r, nz);
+        r.drv.ammis.nz = nz;
+        detail::residual_maximum(r);
+        return;
+    }
     double F[5][10];  // F[k][m], m = 1..2 NEQ + 1
     for (i64 i = 1; i <= ncon; ++i) {
         if (skip(i)) continue;
@@ -718,6 +724,97 @@ void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const 
             if (a1) fs.l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
             if (a2) fs.l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
         }
+    }
+}
+
+void scatter_parallel(Run& r, i64& nz) {
+    auto& fs = r.flw;
+    const auto& d = r.drv;
+    const i64 neq = d.nn.neq, nk1 = d.nn.nk1, neq2 = neq * neq, nela = d.bc, ncon = d.nn.ncon;
+    const i64 nm = 2 * neq + 1, words = nk1 * nm;
+    const double fordex = d.dtdm.fordex;
+    auto skipped = [&](i64 i) {
+        const i64 n1 = d.c1(i), n2 = d.c2(i);
+        return n1 == 0 || n2 == 0 || (n1 > nela && n2 > nela);
+    };
+    // incidence lists and triplet offsets: fixed while the mesh is
+    if (static_cast<i64>(fs.inc_ptr.size()) != nela + 2 || static_cast<i64>(fs.conn_nz0.size()) != ncon + 1) {
+        fs.inc_ptr.assign(static_cast<std::size_t>(nela + 2), 0);
+        fs.conn_nz0.assign(static_cast<std::size_t>(ncon + 1), 0);
+        auto each_side = [&](auto f) {
+            for (i64 i = 1; i <= ncon; ++i) {
+                if (skipped(i)) continue;
+                const i64 n1 = d.c1(i), n2 = d.c2(i);
+                if (n1 <= nela) f(n1, i);
+                if (n2 <= nela && n2 != n1) f(n2, i);
+            }
+        };
+        each_side([&](i64 n, i64) { ++fs.inc_ptr[static_cast<std::size_t>(n) + 1]; });
+        for (i64 n = 1; n <= nela + 1; ++n) fs.inc_ptr[static_cast<std::size_t>(n)] += fs.inc_ptr[static_cast<std::size_t>(n) - 1];
+        fs.inc_conn.assign(static_cast<std::size_t>(fs.inc_ptr.back()), 0);
+        std::vector<i64> at(fs.inc_ptr.begin(), fs.inc_ptr.end() - 1);
+        each_side([&](i64 n, i64 i) { fs.inc_conn[static_cast<std::size_t>(at[static_cast<std::size_t>(n)]++)] = i; });
+        i64 off = 0;
+        for (i64 i = 1; i <= ncon; ++i) {
+            if (skipped(i) || d.c1(i) > nela || d.c2(i) > nela) continue;
+            fs.conn_nz0[static_cast<std::size_t>(i)] = off + 1;
+            off += 2 * neq2;
+        }
+    }
+    const double* flows = fs.conn_flows.data();
+    auto Fv = [&](i64 i, i64 k, i64 m) { return flows[(i - 1) * words + (k - 1) * nm + (m - 1)]; };
+    auto fac = [&](i64 n) { return n <= nela ? fordex / d.e3(n) : 0.0; };
+    const i64 base = nz;
+    // the off-diagonal blocks of each connection at the positions the serial loop gives them
+#pragma omp parallel for schedule(static)
+    for (i64 i = 1; i <= ncon; ++i) {
+        if (skipped(i)) continue;
+        fs.c8(i) = Fv(i, nk1, 1);
+        const i64 z0 = fs.conn_nz0[static_cast<std::size_t>(i)];
+        if (z0 == 0) continue;
+        const i64 n1 = d.c1(i), n2 = d.c2(i);
+        const double fac1 = fac(n1), fac2 = fac(n2);
+        i64 z = base + z0 - 1;
+        for (i64 k = 1; k <= neq; ++k)
+            for (i64 j = 1; j <= neq; ++j) {
+                const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
+                const double df1 = Fv(i, k, 1 + j) - Fv(i, k, 1), df2 = Fv(i, k, neq + 1 + j) - Fv(i, k, 1);
+                ++z;
+                fs.l1(z) = (n1 - 1) * neq + k;
+                fs.l2(z) = (n2 - 1) * neq + j;
+                fs.l3(z) = fac1 * df2 / d2;
+                ++z;
+                fs.l1(z) = (n2 - 1) * neq + k;
+                fs.l2(z) = (n1 - 1) * neq + j;
+                fs.l3(z) = -fac2 * df1 / d1;
+            }
+    }
+    // residuals and diagonal blocks element by element, adding the connections'
+    // terms in connection order as the serial loop does
+#pragma omp parallel for schedule(static)
+    for (i64 n = 1; n <= nela; ++n) {
+        for (i64 q = fs.inc_ptr[static_cast<std::size_t>(n)]; q < fs.inc_ptr[static_cast<std::size_t>(n) + 1]; ++q) {
+            const i64 i = fs.inc_conn[static_cast<std::size_t>(q)];
+            const i64 n1 = d.c1(i), n2 = d.c2(i);
+            const bool s1 = n1 == n, s2 = n2 == n;
+            const double fac1 = fac(n1), fac2 = fac(n2);
+            for (i64 k = 1; k <= neq; ++k) {
+                const i64 row = (n - 1) * neq + k;
+                if (s1) fs.p4(row) -= fac1 * Fv(i, k, 1);
+                if (s2) fs.p4(row) += fac2 * Fv(i, k, 1);
+                for (i64 j = 1; j <= neq; ++j) {
+                    const i64 pos = (n - 1) * neq2 + (k - 1) * neq + j;
+                    if (s1) fs.l3(pos) += fac1 * (Fv(i, k, 1 + j) - Fv(i, k, 1)) / r.fl.p3((n1 - 1) * nk1 + j);
+                    if (s2) fs.l3(pos) -= fac2 * (Fv(i, k, neq + 1 + j) - Fv(i, k, 1)) / r.fl.p3((n2 - 1) * nk1 + j);
+                }
+            }
+        }
+    }
+    if (!fs.conn_nz0.empty()) {
+        i64 off = 0;
+        for (i64 i = 1; i <= ncon; ++i)
+            if (fs.conn_nz0[static_cast<std::size_t>(i)] != 0) off = fs.conn_nz0[static_cast<std::size_t>(i)] - 1 + 2 * neq2;
+        nz = base + off;
     }
 }
 

@@ -55,6 +55,9 @@ void refresh_capillary(Run& r, bool first_call);
 // Residual entries and Jacobian triplets of a connection from its flow
 // states F[k][m] (k = 1..NEQ, m = 1..2 NEQ + 1).
 void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const double (*F)[10], i64& nz);
+// The same for all connections at once from the flows formed in parallel
+// (conn_flows), in parallel, with the triplets and sums of the serial loop.
+void scatter_parallel(Run& r, i64& nz);
 // Largest scaled residual into contst, with the residual printout.
 void residual_maximum(Run& r);
 }  // namespace detail

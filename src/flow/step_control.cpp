@@ -142,8 +142,9 @@ void evaluate_dold(Run& r) {
 void prestep_loop(Run& r) {
     auto& f = r.flw;
     const auto& d = r.drv;
-    // Without a chemical system there are no gases, so only the porosity copy is made.
-    parallel_for(1, f.transpor1, 40, Schedule::static_, [&](i64 n) { f.solute10(n) = d.e4(n); });
+    // Without a chemical system there are no gases, so only the porosity copy is made;
+    // one word per block is not worth a team of threads on any mesh size.
+    for (i64 n = 1; n <= f.transpor1; ++n) f.solute10(n) = d.e4(n);
 }
 
 }  // namespace kx::flow

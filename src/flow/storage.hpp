@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Storage blocks of the time loop and the flow assembly that other
 // subsystems read and write: step state, Newton increments, residuals,
 // the Jacobian triplets and the per-connection results of the assembly.
@@ -39,6 +40,10 @@ struct Storage {
     Arr<double> afactor, afactord;  // liquid area factors per connection
     Arr<double> afactorr;           // area factor per element
     Arr<double> conn_flows;         // flows of every connection's flow states, formed in parallel
+    // For the parallel scatter of those flows: the connections of every active
+    // element in ascending order, and the first off-diagonal triplet of every
+    // connection (0 for a connection with no off-diagonal blocks); built once.
+    std::vector<i64> inc_ptr, inc_conn, conn_nz0;
     Arr<double> reynolds, friction; // wellbore connections
     i64 upstream_switch = 0;        // MOP(11) mod 2, fixed at the first assembly
     i64 multi_calls = 0;

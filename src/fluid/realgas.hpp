@@ -115,6 +115,10 @@ void solub(RealgasStorage& g, double P, double T, RgVec3& X, RgVec3& Mo, i64 nc)
 void calc_k1(RealgasStorage& g, RgVec3& lk, double P, double T, i64 nc, double rho_w);
 // Activity coefficients of the dissolved gases at salinity cs.
 void gamcal1(const RealgasStorage& g, double cs, RgVec3& G, double T, i64 nc);
+// Density (kg/m3) and specific internal energy (J/kg) of compressed liquid
+// water at t (deg C) and P (Pa), with no temperature cap and no failure flag;
+// outside the formulation's range a listing line and the outputs unchanged.
+void xcowat(Run& r, double t, double P, double& rho, double& u);
 // Reduced saturation pressure of water ps/pc and its derivative with respect
 // to theta = T/Tc.
 void pvap(double theta, double& pr, double& dpr);

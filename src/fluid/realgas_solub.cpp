@@ -5,8 +5,11 @@
 // properties, salting-out activity coefficients and the water vapour pressure.
 #include <cmath>
 
+#include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "fluid/realgas.hpp"
+#include "fluid/report.hpp"
+#include "fluid/water.hpp"
 
 namespace kx::fluid {
 
@@ -143,6 +146,10 @@ void gamcal1(const RealgasStorage& g, double cs, RgVec3& G, double T, i64 nc) {
         if (g.ia01[i] == RG_CO2)
             G[i] = std::exp((-1.0312 + 0.0012806 * T + 255.9 / T) * cs - (cs / (1.0 + cs)) * (0.4445 - 0.001606 * T));
     }
+}
+
+void xcowat(Run& r, double t, double P, double& rho, double& u) {
+    if (!cowat_uncapped(t, P, rho, u)) listing(r, " TEMPERATURE = " + fmt::ES(t, 12, 5) + "  OUT OF RANGE IN COWAT");
 }
 
 void pvap(double theta, double& pr, double& dpr) {

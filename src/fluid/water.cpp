@@ -80,8 +80,10 @@ bool sat(double T, double& ps) {
     return true;
 }
 
-bool cowat(double T, double P, double& rho, double& u) {
-    const double th = (std::min(T, 360.0) + 273.15) / kTc;
+bool cowat(double T, double P, double& rho, double& u) { return cowat_uncapped(std::min(T, 360.0), P, rho, u); }
+
+bool cowat_uncapped(double T, double P, double& rho, double& u) {
+    const double th = (T + 273.15) / kTc;
     const double be = P / kPc;
     const double th2 = th * th;
     const double th6 = th2 * th2 * th2;

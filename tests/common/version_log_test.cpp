@@ -19,7 +19,7 @@ TEST(VersionLog, OneFirstCallPerRunAndKeysComparedByText) {
     EXPECT_EQ(log.call(other, "ID", "purpose"), 1);
     EXPECT_EQ(log.count("GAMMA"), 4003);
     EXPECT_EQ(log.count("DELTA"), 1);
-    // keys alike in their first 16 characters stay apart
+    // keys alike in a long common beginning stay apart
     log.call("A_LONG_ROUTINE_NAME_ONE", "ID", "purpose");
     log.call("A_LONG_ROUTINE_NAME_TWO", "ID", "purpose");
     log.call("A_LONG_ROUTINE_NAME_TWO", "ID", "purpose");

@@ -1,5 +1,6 @@
 // Mesh loading: elements, materials, active elements, connections, the index
 // section written back and read again, and the KDATA-4 lists.
+#include <algorithm>
 #include <cmath>
 
 #include "common/messages.hpp"
@@ -272,8 +273,8 @@ TEST(GridMesh, ElementListsDirectionVectorsAndPlotOrder) {
     for (i64 p = 1; p <= 14; ++p) EXPECT_EQ(d.plotting.row(p), p);
 }
 
-TEST(GridMesh, PlotOrderSwapsTheSecondAndThirdAxes) {
-    GridRun g("");
+// A mesh of eight elements without connections, loaded at print level 4 with a plot grid.
+void eight_elements(GridRun& g, i64 nx, i64 ny, i64 nz) {
     std::vector<std::string> mesh = {"ELEME"};
     for (i64 n = 1; n <= 8; ++n) mesh.push_back(erec(name36(n), "ROCK1", "1.0"));
     mesh.push_back("");
@@ -282,11 +283,35 @@ TEST(GridMesh, PlotOrderSwapsTheSecondAndThirdAxes) {
     auto& d = g.r().drv;
     d.dop.kdata = 4;
     d.plotting.format = 1;
-    d.plotting.nx = 2, d.plotting.ny = 2, d.plotting.nz = 2;
+    d.plotting.nx = nx, d.plotting.ny = ny, d.plotting.nz = nz;
+}
+
+TEST(GridMesh, PlotOrderSwapsTheSecondAndThirdAxes) {
+    GridRun g("");
+    eight_elements(g, 2, 2, 2);
+    auto& d = g.r().drv;
     ASSERT_TRUE(load_mesh(g.r()));
     // (i, j, k) -> row 1 + i + 2j + 4k holds element 1 + i + 2k + 4j
     const i64 expect[] = {1, 2, 5, 6, 3, 4, 7, 8};
     for (i64 p = 1; p <= 8; ++p) EXPECT_EQ(d.plotting.row(p), expect[p - 1]) << p;
+}
+
+TEST(GridMesh, PlotGridMayNotExceedTheMesh) {
+    struct Case {
+        i64 nx, ny, nz;
+        bool ok;
+    };
+    // 8 elements: a grid of fewer points plots the first elements, one of more is refused
+    for (const Case c : {Case{7, 1, 1, true}, Case{2, 2, 2, true}, Case{3, 3, 1, false}, Case{1, 9, 1, false}}) {
+        GridRun g("");
+        eight_elements(g, c.nx, c.ny, c.nz);
+        auto& d = g.r().drv;
+        EXPECT_EQ(load_mesh(g.r()), c.ok) << c.nx << " " << c.ny << " " << c.nz;
+        EXPECT_EQ(d.v.skip, c.ok ? 0 : 1);
+        const std::string msg = " PLOT GRID OF RECORD *OUTPT*: NX*NY*NZ =      9 EXCEEDS THE NUMBER OF ELEMENTS NEL =      8";
+        const auto& out = g.out();
+        EXPECT_EQ(std::find(out.begin(), out.end(), msg) != out.end(), !c.ok);
+    }
 }
 
 TEST(GridMesh, WithoutPrintLevelFourNoListsAreBuilt) {

@@ -10,10 +10,13 @@
 namespace kx::test {
 namespace {
 
-TEST(AssemblyParallel, ManyThreadsGiveTheSerialSystem) {
+// The system of a 14 x 14 x 12 mesh assembled on 1 and on 8 threads; the
+// elements past `nela` are inactive (fixed states).
+void serial_and_parallel_agree(i64 inactive_layers) {
     const i64 nx = 14, ny = 14, nz = 12, nel = nx * ny * nz;
     const i64 ncon = (nx - 1) * ny * nz + nx * (ny - 1) * nz + nx * ny * (nz - 1);
-    Mini m(nel, ncon);
+    const i64 nela = nel - inactive_layers * nx * ny;
+    Mini m(nel, ncon, 0, 4, 6, nela);
     m.rock(1, 2600.0, 0.2, 1e-13, 2.5, 1000.0);
     m.linear_pcap(1, 1e4);
     auto id = [&](i64 i, i64 j, i64 k) { return 1 + i + nx * (j + ny * k); };
@@ -54,7 +57,14 @@ TEST(AssemblyParallel, ManyThreadsGiveTheSerialSystem) {
         ASSERT_EQ(f.l2(k), l2[static_cast<std::size_t>(k - 1)]) << k;
         ASSERT_EQ(f.l3(k), l3[static_cast<std::size_t>(k - 1)]) << k;
     }
-    for (i64 k = 1; k <= nel * 4; ++k) ASSERT_EQ(f.p4(k), p4[static_cast<std::size_t>(k - 1)]) << k;
+    for (i64 k = 1; k <= nela * 4; ++k) ASSERT_EQ(f.p4(k), p4[static_cast<std::size_t>(k - 1)]) << k;
+}
+
+TEST(AssemblyParallel, ManyThreadsGiveTheSerialSystem) { serial_and_parallel_agree(0); }
+
+TEST(AssemblyParallel, ManyThreadsGiveTheSerialSystemWithInactiveElements) {
+    // the last layers fixed: their connections carry no off-diagonal blocks
+    serial_and_parallel_agree(2);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Column {
     double por = 0.0, perm = 1.0e-13, compr = 0.0;
     double p0 = 1.0e6, t0 = 20.0, tb = 80.0;   // initial state and boundary temperature
     bool boundary = true;
-    double timax = 1.0e5, delten = 1.0e3, deltmx = 1.0e4, dt_min = 0.0, redlt = 4.0;
+    double tstart = 0.0, timax = 1.0e5, delten = 1.0e3, deltmx = 1.0e4, dt_min = 0.0, redlt = 4.0;
     int noite = 8, mcyc = 500, mcypr = 9999, mop16 = 4, kdata = 1, neq = 4;
     double x2 = 0.0;   // initial salt variable
     double re1 = 1.0e-5;
@@ -42,7 +42,7 @@ struct Column {
         std::string mop(24, '0');
         mop[15] = static_cast<char>('0' + mop16);
         o << "PARAM\n" << I(noite, 2) << I(kdata, 2) << I(mcyc, 4) << "    " << I(mcypr, 4) << mop << "\n";
-        o << r10(0.0) << r10(timax) << r10(delten) << r10(deltmx) << "     " << F(dt_min, 5, 3) << r10(0.0) << r10(redlt)
+        o << r10(tstart) << r10(timax) << r10(delten) << r10(deltmx) << "     " << F(dt_min, 5, 3) << r10(0.0) << r10(redlt)
           << r10(1.0) << "\n";
         o << r10(re1) << r10(1.0) << "\n";
         o << E(p0, 20, 13) << E(x2, 20, 13) << E(0.0, 20, 13) << E(t0, 20, 13) << "\n";

@@ -178,7 +178,7 @@ TEST(RockThermalLaws, ConductivityAndHeatCapacityFormulas) {
 }
 
 TEST(RockThermalLaws, OneAndEightThreadsGiveIdenticalResults) {
-    auto ap = thermal_run(1000), bp = thermal_run(1000);
+    auto ap = thermal_run(3000), bp = thermal_run(3000);
     kx::Run &a = *ap, &b = *bp;
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
@@ -186,7 +186,7 @@ TEST(RockThermalLaws, OneAndEightThreadsGiveIdenticalResults) {
     omp_set_num_threads(8);
     kx::flow::rkthcond(b);
     omp_set_num_threads(saved);
-    for (i64 n = 1; n <= 1000; ++n) ASSERT_EQ(a.drv.thermcon_elem(n), b.drv.thermcon_elem(n)) << n;
+    for (i64 n = 1; n <= 3000; ++n) ASSERT_EQ(a.drv.thermcon_elem(n), b.drv.thermcon_elem(n)) << n;
 }
 
 TEST(MineralThermalLaws, QuartzHeatCapacityAndConductivity) {

@@ -120,6 +120,81 @@ TEST(TimeLoop, CO2ReachingBrineElementsConvergesWithSaturationDependentMobility)
     EXPECT_GE(two_phase, 3);   // the gas has spread over several elements that started as brine
 }
 
+// Steps that would pass the end time are cut to land on it, and the run ends there.
+namespace {
+
+std::vector<double> step_sizes(ColumnRun& run) {
+    std::vector<double> dt;
+    for (const auto& l : run.lines("flow.out"))
+        if (l.find(" ST = ") != std::string::npos && l.find(" DT = ") != std::string::npos)
+            dt.push_back(std::stod(l.substr(l.find(" DT = ") + 6, 12)));
+    return dt;
+}
+
+}  // namespace
+
+TEST(TimeLoopEndTime, FirstStepLongerThanTheEndTimeIsCut) {
+    Column c;
+    c.timax = 1.0;
+    c.delten = 10.0;
+    c.mcyc = 50;   // a run that passed the end time would stop here
+    ColumnRun run(c, "first_cut");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    EXPECT_EQ(run.r().drv.cyc.sumtim, 1.0);
+    EXPECT_EQ(run.r().drv.cyc.kcyc, 1);
+    EXPECT_EQ(step_sizes(run), std::vector<double>{1.0});
+    EXPECT_EQ(run.count("flow.out", "OUTPUT DATA AFTER ("), 1);
+
+    // A start time already past the end time ends the run before its first step.
+    c.tstart = 2.0;
+    ColumnRun late(c, "start_past");
+    late.go();
+    ASSERT_EQ(late.status, 0) << late.stop_text;
+    EXPECT_EQ(late.r().drv.cyc.kcyc, 0);
+    EXPECT_EQ(late.r().drv.cyc.sumtim, 2.0);
+}
+
+TEST(TimeLoopEndTime, RestartCloseToTheEndTimeTakesOneShortStep) {
+    Column c;
+    c.boundary = false;
+    c.timax = 9998.0;   // four digits: the input field is E10.4
+    c.delten = 1.0e3;
+    c.mcyc = 50;
+    ColumnRun first(c, "restart_a");
+    first.go();
+    ASSERT_EQ(first.status, 0) << first.stop_text;
+    ASSERT_EQ(first.r().drv.cyc.sumtim, 9998.0);
+    const kx::i64 steps = first.r().drv.cyc.kcyc;
+    // The continued run starts 2 s before its end time with a proposed step of 1000 s.
+    Column c2 = c;
+    c2.timax = 1.0e4;
+    ColumnRun second(c2, "restart_b");
+    std::filesystem::copy_file(first.dir / "SAVE", second.dir / "INCON");
+    second.go();
+    ASSERT_EQ(second.status, 0) << second.stop_text;
+    EXPECT_EQ(second.r().drv.cyc.sumtim, 1.0e4);
+    EXPECT_EQ(second.r().drv.cyc.kcyc, steps + 1);
+    EXPECT_EQ(step_sizes(second), std::vector<double>{2.0});
+}
+
+TEST(TimeLoopEndTime, EndTimeBetweenTwoPrintTimes) {
+    Column c;
+    c.timax = 2.5e4;
+    c.delten = 1.0e4;   // lands on the first print time, then doubles towards 3e4
+    c.deltmx = 0.0;
+    c.times = {1.0e4, 5.0e4};
+    c.mcyc = 50;
+    ColumnRun run(c, "between_prints");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+    EXPECT_EQ(run.r().drv.cyc.sumtim, 2.5e4);
+    EXPECT_EQ(step_sizes(run), (std::vector<double>{1.0e4, 1.5e4}));
+    // printed at the first print time and at the end time, never at 5e4
+    EXPECT_EQ(run.count("flow.out", "OUTPUT DATA AFTER ("), 2);
+    EXPECT_EQ(run.count("flow.out", " ST =  5.00000E+04 "), 0);
+}
+
 // Two quiet steps converge on the first iteration, then a source switched on
 // by its table makes the next step fail: the run stops after the step that
 // follows and reports the stop as a failure, after its usual end.

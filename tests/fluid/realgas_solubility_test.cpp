@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/messages.hpp"
+#include "common/run.hpp"
 #include "fluid/realgas.hpp"
+#include "fluid/water.hpp"
 
 using namespace kx::fluid;
 using kx::i64;
@@ -174,4 +176,51 @@ TEST(RealgasSolubility, ConstantsFromWaterProperties) {
     EXPECT_DOUBLE_EQ(g.ra09.y[1], 0.1);
     EXPECT_DOUBLE_EQ(g.ra09.y[2], 0.6);
     EXPECT_DOUBLE_EQ(g.ra09.y[3], 0.3);
+}
+
+// Compressed water without the temperature cap: the IAPWS-IF97 verification
+// states of region 1 (within the IFC-67/IF97 difference: 2e-3 on the density,
+// 10 kJ/kg on the energy), the same values as the capped routine up to 360 C
+// and its own values above, and outside the formulation's range a listing
+// line with the unclamped temperature, no failure flag and the outputs kept.
+TEST(RealgasSolubility, CompressedWaterWithoutTemperatureCap) {
+    struct State {
+        double TK, PMPa, v, u;   // m3/kg, kJ/kg
+    };
+    for (State s : {State{300.0, 3.0, 0.100215168e-2, 0.112324818e3}, State{300.0, 80.0, 0.971180894e-3, 0.106448356e3},
+                    State{500.0, 3.0, 0.120241800e-2, 0.971934985e3}}) {
+        kx::Run r;
+        double rho = 0, u = 0;
+        xcowat(r, s.TK - 273.15, s.PMPa * 1e6, rho, u);
+        EXPECT_NEAR(rho * s.v, 1.0, 2e-3) << s.TK << " K " << s.PMPa << " MPa";
+        EXPECT_NEAR(u, s.u * 1e3, 1e4) << s.TK << " K " << s.PMPa << " MPa";
+        EXPECT_TRUE(r.out().lines().empty());
+    }
+    kx::Run r;
+    double rho = 0, u = 0, rc = 0, uc = 0;
+    for (double t : {20.0, 200.0, 359.0, 360.0}) {
+        xcowat(r, t, 3e7, rho, u);
+        ASSERT_TRUE(cowat(t, 3e7, rc, uc));
+        EXPECT_EQ(rho, rc) << t;
+        EXPECT_EQ(u, uc) << t;
+    }
+    // Above 360 C the liquid goes on expanding and gaining energy with temperature.
+    double r360 = 0, u360 = 0;
+    xcowat(r, 360.0, 3e7, r360, u360);
+    xcowat(r, 370.0, 3e7, rho, u);
+    EXPECT_LT(rho, r360);
+    EXPECT_GT(u, u360);
+    EXPECT_TRUE(r.out().lines().empty());
+
+    // 400 C and 30 MPa lies outside the equations, which the capped routine evaluates at 360 C.
+    ASSERT_TRUE(cowat(400.0, 3e7, rc, uc));
+    rho = -1.0;
+    u = -2.0;
+    xcowat(r, 400.0, 3e7, rho, u);
+    EXPECT_EQ(rho, -1.0);
+    EXPECT_EQ(u, -2.0);
+    ASSERT_EQ(r.out().lines().size(), 1u);
+    EXPECT_EQ(r.out().lines()[0], " TEMPERATURE =  4.00000E+02  OUT OF RANGE IN COWAT");
+    EXPECT_EQ(r.flw.konit.fail, 0);
+    EXPECT_EQ(r.vers.count("COWAT"), 0);
 }

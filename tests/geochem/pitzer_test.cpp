@@ -700,6 +700,29 @@ TEST(Pitz, FromTheDatabaseSectionToActivityCoefficients) {
     check_consistency(sys, s, {0, 1.5, 0.4, 0.01, 2.4, 0.2, 0.3}, 2e-6);
 }
 
+TEST(Pitz, ShippedPitzerDatabaseGivesPublishedCoefficients) {
+    // The shipped Pitzer database read by the database reader: NaCl at 25 C
+    // against Robinson and Stokes (1959), Appendix 8.10.
+    System sys({"h2o", "na+", "ca+2", "cl-"}, {0, 1, 2, -1}, 4);
+    gc::pitz_index(*sys.r);
+    std::filesystem::copy_file(std::string(KX_SOURCE_DIR) + "/data/thermok_pitzer.dat", sys.dir / "thermok_pitzer.dat");
+    ci::pitz_data(*sys.r, "thermok_pitzer.dat");
+    gc::PitzerState s;
+    gc::pitz_tran(*sys.r, s, 25.0);
+    struct Case {
+        double m, gamma, phi;
+    };
+    for (const auto& c : std::vector<Case>{{0.1, 0.778, 0.9324}, {1.0, 0.657, 0.9355}, {3.0, 0.714, 1.0453},
+                                           {6.0, 0.986, 1.2706}}) {
+        const auto res = sys.eval(s, {0, c.m, 0, c.m});
+        EXPECT_NEAR(std::sqrt(res.gam[1] * res.gam[3]) / c.gamma, 1.0, 0.01) << c.m;
+        EXPECT_NEAR(-WATER_MOL * res.lnaw / (2 * c.m) / c.phi, 1.0, 0.01) << c.m;
+    }
+    // Mixed Na-Ca-Cl at 150 C with all the database's entries for these ions.
+    gc::pitz_tran(*sys.r, s, 150.0);
+    check_consistency(sys, s, {0, 2.0, 0.5, 3.0}, 2e-6);
+}
+
 TEST(Pitz, ParallelBlocksGiveTheSerialResults) {
     auto p = brine();
     System& sys = *p;

@@ -51,18 +51,37 @@ TEST(Examples, Co2RisesInTheVerticalSection) {
     const auto dir = example_copy("co2_gravity_xyz");
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
     const auto mesh = read_mesh(dir / "MESH");
-    const auto tables = element_tables(dir / "flow.out");
-    ASSERT_TRUE(tables.count(60 * 86400.0));
-    const auto& rows = tables.at(60 * 86400.0);
-    ASSERT_EQ(rows.size(), mesh.size());
+    // The element results of this sample go to the plot file, one zone per print time.
+    const auto plot = plot_file(dir / "flowdata.tec");
+    ASSERT_TRUE(plot.zones.count(60 * 86400.0));
+    const auto& zone = plot.zones.at(60 * 86400.0);
+    ASSERT_EQ(zone.rows.size(), mesh.size());
+    EXPECT_EQ(zone.i * zone.j * zone.k, static_cast<long>(mesh.size()));
+    const std::size_t cz = plot.column("Z(m)"), cp = plot.column("P(Pa)"), csg = plot.column("SatGas");
     // elements by column i (outer) and layer k (inner, 1 at the top), 12 layers
     const std::size_t nz = 12;
-    auto at = [&](std::size_t i, std::size_t k) -> const Row& { return rows[(i - 1) * nz + (k - 1)]; };
+    auto at = [&](std::size_t i, std::size_t k, std::size_t c) { return zone.rows[(i - 1) * nz + (k - 1)][c]; };
+    for (std::size_t n = 0; n < mesh.size(); ++n) ASSERT_EQ(zone.rows[n][cz], mesh[n].z) << mesh[n].name;
     // injected at the bottom of column 1, the gas has reached the top layer there
-    EXPECT_GT(at(1, 1).sg, 0.05);
+    EXPECT_GT(at(1, 1, csg), 0.05);
     // hydrostatic gradient in the far columns: rho g dz with brine of 1070 kg/m3
-    const std::size_t last = rows.size() / nz;
-    const double grad = (at(last, nz).p - at(last, 1).p) / (mesh[(last - 1) * nz].z - mesh[(last - 1) * nz + nz - 1].z);
+    const std::size_t last = zone.rows.size() / nz;
+    const double grad = (at(last, nz, cp) - at(last, 1, cp)) / (at(last, 1, cz) - at(last, nz, cz));
     EXPECT_NEAR(grad, 1070 * 9.81, 0.02 * 1070 * 9.81);
-    EXPECT_EQ(at(last, 1).sg, 0.0);
+    EXPECT_EQ(at(last, 1, csg), 0.0);
+}
+
+// The Python that the README gives for reading the plot and time-series files runs on
+// this sample's own output and finds there what the README says (a script of the
+// standard library; it also opens the ParaView copy where pvpython is installed).
+TEST(Readme, RemediesHoldOnTheSampleOutput) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const auto dir = example_copy("co2_gravity_xyz");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const fs::path src(KX_SOURCE_DIR);
+    const std::string cmd = "python3 '" + (src / "tests" / "runs" / "readme_remedies.py").string() + "' '" +
+                            (src / "README.md").string() + "' '" + dir.string() + "' > '" +
+                            (dir / "remedies.txt").string() + "' 2>&1";
+    const int st = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << read_file(dir / "remedies.txt");
 }

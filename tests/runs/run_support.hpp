@@ -215,6 +215,50 @@ inline std::map<double, std::vector<Row>> element_tables(const fs::path& out) {
     return m;
 }
 
+// The zones of a plot file (flowdata.tec, flowvector.tec) by time (seconds): the
+// variable names and the rows of values; I, J, K of each zone line.
+struct PlotZone {
+    long i = 0, j = 0, k = 0;
+    std::vector<std::vector<double>> rows;
+};
+struct PlotFile {
+    std::vector<std::string> names;
+    std::map<double, PlotZone> zones;
+    std::size_t column(const std::string& name) const {
+        for (std::size_t c = 0; c < names.size(); ++c)
+            if (names[c] == name) return c;
+        ADD_FAILURE() << "no variable " << name;
+        return 0;
+    }
+};
+inline PlotFile plot_file(const fs::path& p) {
+    PlotFile f;
+    PlotZone* z = nullptr;
+    for (const auto& s : read_lines(p)) {
+        if (s.rfind("Variables=", 0) == 0) {
+            for (std::size_t a = s.find('"'); a != std::string::npos; a = s.find('"', s.find('"', a + 1) + 1)) {
+                const std::size_t b = s.find('"', a + 1);
+                std::string n = s.substr(a + 1, b - a - 1);
+                while (!n.empty() && n.front() == ' ') n.erase(n.begin());
+                while (!n.empty() && n.back() == ' ') n.pop_back();
+                f.names.push_back(n);
+            }
+        } else if (s.rfind("Zone T=", 0) == 0) {
+            z = &f.zones[real_of(s.substr(s.find('"') + 1, 14))];
+            auto after = [&](const std::string& key) { return std::atol(s.c_str() + s.find(key) + key.size()); };
+            z->i = after(" I=");
+            z->j = after(" J=");
+            z->k = after(" K=");
+        } else if (z && !s.empty()) {
+            std::istringstream in(s);
+            std::vector<double> row;
+            for (std::string t; in >> t;) row.push_back(real_of(t));
+            z->rows.push_back(row);
+        }
+    }
+    return f;
+}
+
 // Exponential integral E1(x) for x > 0 (series below 1, continued fraction above).
 inline double expint_e1(double x) {
     if (x <= 1.0) {
