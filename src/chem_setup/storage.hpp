@@ -127,6 +127,8 @@ struct Kddca {
     Arr<double> decay = Arr<double>(MAX_KDD);               // kddca2: decay constant, 1/s
     Arr2<double> decay_t = Arr2<double>(MAX_KDD, 2);        // kddca21: a, b of the temperature-dependent decay
     Arr<i64> of_species = Arr<i64>(MAX_PRI + MAX_GAS);      // kddca3: primary p at p, gas i at 45 + i -> d, 0 none
+    Arr2<double> kd;                                        // kddca4 (Kd zone z, d): Kd in L/kg, or a retardation factor when rhos is 0
+    Arr2<double> rhos;                                      // kddca6 (Kd zone z, d): solid density, kg/dm3 (sized with the Kd zones)
     i64 nkdd = 0;                                           // kddca7
 };
 
