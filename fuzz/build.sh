@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build/fuzz"
 mkdir -p "$out/obj"
 cxx=${CXX:-clang++}
-flags="-std=c++20 -g -O1 -DKX_CO2TAB=\"$here/data/CO2TAB\" -fopenmp -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -DKX_BOUNDS=1 -I$here/src"
+flags="-std=c++20 -g -O1 -DKX_CO2TAB=\"$here/data/CO2TAB\" -DKX_THERMODB=\"$here/tests/data/thermodb/own_format.dat\" -fopenmp -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -DKX_BOUNDS=1 -I$here/src"
 jobs=${JOBS:-4}
 
 # The library: every source under src/, rebuilt when the source or any header is newer than its object.

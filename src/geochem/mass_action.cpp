@@ -8,8 +8,8 @@ namespace kx::geochem {
 namespace {
 constexpr double LN10 = 2.302585092994046;
 constexpr double WATER_MOL = 55.50929781;
+}  // namespace
 
-// sum of nu (log10 c + log10 gamma) over the slots of one reaction
 double log_iap(const Arr2<double>& nu, const Arr2<i64>& slots, i64 k, const Workspace& w) {
     double s = 0.0;
     for (i64 l = 1; l <= slots(k, 1); ++l) {
@@ -18,7 +18,6 @@ double log_iap(const Arr2<double>& nu, const Arr2<i64>& slots, i64 k, const Work
     }
     return s;
 }
-}  // namespace
 
 void cs_cp(Run& r, Workspace& w) {
     r.vers.call("cs_cp", "cs_cp    2.2      15 September 2014", "Calculate total concentrations and partial derivatives");

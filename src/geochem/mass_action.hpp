@@ -7,6 +7,10 @@
 
 namespace kx::geochem {
 
+// Sum of nu (log10 c + log10 gamma) over the component slots of reaction k
+// (stoichiometry nu, slots as in the reaction tables).
+double log_iap(const Arr2<double>& nu, const Arr2<i64>& slots, i64 k, const Workspace& w);
+
 // Complexes w.cs, totals w.U2, their derivatives w.D with respect to the
 // relative changes of the primaries (the water column: of the water amount)
 // and w.ph, from w.cp (H2O entry 1.0), w.Xh2o, the activity coefficients and

@@ -84,25 +84,7 @@ void chemeq(Run& r, i64 iter, i64 node, Workspace& w) {
         }
     }
     if (w.n.nads > 0) {
-        SurfaceEval e;
-        e.tk = w.tk;
-        e.ionic = w.ionstr;
-        e.w = w.Xh2o;
-        e.gamp = &w.gamp;
-        e.cp = &w.cp;
-        e.logk = &w.logk_ads;
-        e.area = &w.area;
-        e.x = &w.psi;
-        e.nact = w.nsurf;
-        e.active = &w.surf_list;
-        e.pos = &w.complex_pos;
-        e.cd = &w.cads;
-        e.dr_dx = &w.dR_dX;
-        e.du_dx = &w.dT_dX;
-        e.dr_dc = &w.dR_dlnc;
-        e.wdc = &w.W;
-        e.res = &w.surf_res;
-        admodel(r, e);
+        admodel(r, surface_eval(w));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/run.hpp"
+#include "geochem/workspace.hpp"
 
 namespace kx::geochem {
 
@@ -62,6 +63,28 @@ void derivatives(const Sys& s, const SurfaceEval& e) {
 }
 
 }  // namespace
+
+SurfaceEval surface_eval(Workspace& w) {
+    SurfaceEval e;
+    e.tk = w.tk;
+    e.ionic = w.ionstr;
+    e.w = w.Xh2o;
+    e.gamp = &w.gamp;
+    e.cp = &w.cp;
+    e.logk = &w.logk_ads;
+    e.area = &w.area;
+    e.x = &w.psi;
+    e.nact = w.nsurf;
+    e.active = &w.surf_list;
+    e.pos = &w.complex_pos;
+    e.cd = &w.cads;
+    e.dr_dx = &w.dR_dX;
+    e.du_dx = &w.dT_dX;
+    e.dr_dc = &w.dR_dlnc;
+    e.wdc = &w.W;
+    e.res = &w.surf_res;
+    return e;
+}
 
 void cd_cp(Run& r, const SurfaceEval& e) {
     r.vers.call("cd_cp", "cd_cp    2.1      03 December  2013", "Computes concentrations of derived surface complexes");

@@ -11,6 +11,8 @@ struct Run;
 
 namespace kx::geochem {
 
+struct Workspace;
+
 inline constexpr double FARADAY = 96485.0;
 inline constexpr double RGAS = 8.3144;
 inline constexpr double EPS_EPS0_R = 5.778832261599998e-9;   // relative permittivity x eps0 x R
@@ -36,6 +38,9 @@ struct SurfaceEval {
     Arr2<double>* wdc = nullptr;         // (45, 45): w d c_j / d ln c_s at (j, s)
     Arr<double>* res = nullptr;          // charge-potential residual of each active position
 };
+
+// The surface model's inputs and outputs in the arrays of a block workspace.
+SurfaceEval surface_eval(Workspace& w);
 
 // Mass action of the surface complexes.
 void cd_cp(Run& r, const SurfaceEval& e);
