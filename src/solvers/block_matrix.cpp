@@ -13,8 +13,6 @@ namespace {
 // Loops below this many block rows (or vector words) stay on the calling thread.
 constexpr i64 FORK_ROWS = 4000;
 constexpr i64 FORK_WORDS = 20000;
-// Average rows per level and thread below which a triangular sweep stays serial.
-constexpr i64 LEVEL_ROWS_PER_THREAD = 48;
 // Words per partial sum of an inner product.
 constexpr i64 DOT_CHUNK = 4096;
 
@@ -106,7 +104,7 @@ template <class F>
 void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<i32>& rows, F f) {
     // a level costs a barrier: fork only when levels hold enough rows per thread
     const i64 nlev = static_cast<i64>(ptr.size()) - 1;
-    const bool wide = nlev > 0 && nb / nlev >= LEVEL_ROWS_PER_THREAD * omp_get_max_threads();
+    const bool wide = nlev > 0 && nb / nlev >= sweep_rows_per_thread * omp_get_max_threads();
     if (!wide || !forks(nb, FORK_ROWS)) {
         if (forward)
             for (i32 i = 0; i < nb; ++i) f(i);

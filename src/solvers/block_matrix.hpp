@@ -17,6 +17,12 @@ namespace kx::solvers {
 
 using i32 = std::int32_t;
 
+// Average rows per level and thread below which a triangular sweep (and the
+// numeric factorisation) stays serial: a level costs a barrier, and on a
+// host with more busy threads than cores a barrier waits for descheduled
+// threads, so the level-parallel sweeps pay only on very wide levels.
+inline i64 sweep_rows_per_thread = 4096;
+
 // Largest block size the block kernels are built for.
 inline constexpr int MAX_BLOCK = 5;
 

@@ -132,6 +132,8 @@ TEST(BlockMatrix, ResultsDoNotDependOnTheThreadCount) {
         dot = chunked_dot(static_cast<i64>(sol.size()), sol.data(), mv.data());
     };
     const int saved = omp_get_max_threads();
+    const i64 saved_rows = sweep_rows_per_thread;
+    sweep_rows_per_thread = 48;   // this mesh's levels are narrower than the default
     std::vector<double> mv1, s1;
     double d1 = 0;
     run(1, mv1, s1, d1);
@@ -144,4 +146,5 @@ TEST(BlockMatrix, ResultsDoNotDependOnTheThreadCount) {
         EXPECT_EQ(d1, dt) << threads;
     }
     omp_set_num_threads(saved);
+    sweep_rows_per_thread = saved_rows;
 }
