@@ -62,6 +62,13 @@ std::int64_t VersionLog::call(std::string_view key, std::string_view id, std::st
     return slow_call(key, id, purpose, second);
 }
 
+bool VersionLog::bump(std::string_view key) {
+    CacheEntry* e = find(serial_, key);
+    if (e == nullptr) return false;
+    e->slot->n.store(e->slot->n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
+}
+
 std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, std::string_view purpose,
                                    std::string_view second) {
     std::lock_guard<std::mutex> lock(mu_);

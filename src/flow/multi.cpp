@@ -98,6 +98,8 @@ struct Ctx {
     i64 nk, nk1, neq, nph, nb, pw, nsec, nstates;
     i64 mop3;
     double wup;
+    bool kth_tables = false;   // some source scales its element's conductivity by a time table
+    bool thermal = false;      // the heat balance is solved (NEQ = NK + 1)
     Ctx(Run& run) : r(run) {
         const auto& nn = r.drv.nn;
         nk = nn.nk;
@@ -110,7 +112,14 @@ struct Ctx {
         nstates = neq + 1;
         mop3 = r.drv.svz.mop[3];
         wup = r.drv.dg.wup;
+        thermal = neq == nk1;
+        for (i64 j = 1; j <= std::min(nn.nogn, r.drv.kthtable.size()); ++j)
+            if (r.drv.kthtable(j) > 0) kth_tables = true;
     }
+    // The heat flow of a flow state enters the Jacobian only when the heat balance
+    // is solved; otherwise only the unperturbed state's (the printed heat flow) is
+    // needed, and every state's when the conductivity model prints its steps.
+    bool heat_flow(i64 m) const { return thermal || m == 1 || mop3 >= 6; }
     const double* state_ptr(i64 n, i64 m) { return r.fl.secpar.data() + ((n - 1) * nstates + (m - 1)) * nsec - 1; }
     double pressure(i64 n, i64 m) {
         const i64 o = (n - 1) * nk1 + 1;
@@ -138,6 +147,7 @@ double el_conductivity(Ctx& c, i64 n, i64 mat, double phi, double sl) {
 // other in source order, so source j's table starts after the points of every
 // source before it, whatever element those belong to.
 void apply_kthermfac(Ctx& c, i64 n, double& K) {
+    if (!c.kth_tables) return;
     Run& r = c.r;
     const double t = r.drv.cyc.sumtim + r.drv.dtdm.deltex;
     i64 o = 0;
@@ -162,7 +172,8 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     const double T1 = s1.w[c.nsec - 1], T2 = s2.w[c.nsec - 1];
     const double c12 = r.drv.c12.size() >= cn.i ? r.drv.c12(cn.i) : 0.0;
     double coni = 0.0, dtx = 0.0;
-    if (c12 >= 0.0) {
+    const bool heat = c.heat_flow(m);
+    if (c12 >= 0.0 && heat) {
         double K1 = el_conductivity(c, cn.n1, cn.mat1, cn.phi1, 1.0 - s1.ph(1, 1, pw));
         double K2 = el_conductivity(c, cn.n2, cn.mat2, cn.phi2, 1.0 - s2.ph(1, 1, pw));
         auto tstate = [&](const State& s) {
@@ -183,7 +194,7 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         dtx = (T2 - T1) / cn.d;
         F[nk1] = cn.area * coni * dtx;
     }
-    if (c12 != 0.0) {
+    if (c12 != 0.0 && heat) {
         const double a = T2 + 273.15, b = T1 + 273.15;
         F[nk1] += cn.area * 5.6687e-8 * std::fabs(c12) * (a * a * a * a - b * b * b * b);
     }
