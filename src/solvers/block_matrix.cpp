@@ -109,7 +109,7 @@ void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<
     const bool wide = nlev > 0 && nb / nlev >= sweep_rows_per_thread * omp_get_max_threads();
     static thread_local ForkTuner tune[2];
     ForkTuner& t = tune[forward ? 0 : 1];
-    if (!wide || !t.start(nb, fork_rows)) {
+    if (!wide || !t.start(nb, fork_rows, nlev)) {
         if (forward)
             for (i32 i = 0; i < nb; ++i) f(i);
         else
@@ -473,7 +473,20 @@ void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.
 void block_solve(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<Sol>(a.b, a, m, b, x); }
 void block_solve_t(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<SolT>(a.b, a, m, b, x); }
 
-bool ForkTuner::start(i64 count, i64 threshold) {
+namespace {
+// Seconds a barrier of the team takes now: a few empty barriers, timed.
+double barrier_seconds() {
+    constexpr int K = 4;
+    const double t0 = omp_get_wtime();
+#pragma omp parallel
+    for (int k = 0; k < K; ++k) {
+#pragma omp barrier
+    }
+    return (omp_get_wtime() - t0) / (K + 1);
+}
+}  // namespace
+
+bool ForkTuner::start(i64 count, i64 threshold, i64 barriers) {
     mode_ = -1;
     if (!forks(count, threshold)) return false;
     if (fork_policy == ForkPolicy::always) return true;
@@ -485,6 +498,16 @@ bool ForkTuner::start(i64 count, i64 threshold) {
         if (spent_ >= RETIME_AFTER * rate_[1 - m] * static_cast<double>(count)) {
             m = 1 - m;
             spent_ = 0.0;
+        }
+    }
+    // Before timing the team on a loop of many barriers (a level sweep), the
+    // barriers alone are timed: when they would cost more than the loop on one
+    // thread, that bound stands for the team's time and the loop stays serial.
+    if (m == 1 && barriers > 1 && rate_[0] > 0.0) {
+        const double bound = static_cast<double>(barriers) * barrier_seconds() / static_cast<double>(count);
+        if (bound >= rate_[0]) {
+            rate_[1] = std::max(rate_[1], bound);
+            m = 0;
         }
     }
     mode_ = m;

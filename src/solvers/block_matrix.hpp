@@ -44,7 +44,8 @@ class ForkTuner {
 public:
     // Whether this call forks; a loop of `count` items below `threshold`, on
     // one thread or inside a parallel region never does and is not timed.
-    bool start(i64 count, i64 threshold);
+    // `barriers`: the team's barriers in one call of the loop.
+    bool start(i64 count, i64 threshold, i64 barriers = 1);
     // Ends the timing of the call that start() began.
     void stop();
 
