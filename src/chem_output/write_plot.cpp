@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chem_output/block_values.hpp"
 #include "chem_output/plot_lines.hpp"
 #include "chem_output/step_inputs.hpp"
 #include "common/fixed_format.hpp"
@@ -22,25 +23,6 @@ const std::string PROG = "KALVENTRIX V4.13omp ";
 std::string rtrim(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
-}
-
-struct Counts {
-    i64 npri = 0, npaq = 0, naqx = 0, nmin = 0, nmequ = 0, nkin = 0, ngas = 0, nsites = 0, nsurf = 0;
-};
-
-Counts counts(const Run& r) {
-    Counts c;
-    const auto& ci = r.chin;
-    c.npri = ci.solute11(1);
-    c.npaq = ci.solute11(2);
-    c.naqx = ci.ichemcons.naqx();
-    c.nmin = ci.ichemcons.nmin();
-    c.nmequ = ci.ichemcons.nmequ();
-    c.nkin = ci.kincons1;
-    c.ngas = ci.ichemcons.ngas();
-    c.nsites = r.chs.multixsite1;
-    c.nsurf = r.chs.iadpoint.nsurf;
-    return c;
 }
 
 const std::string& name(const Run& r, i64 k) { return r.chin.names(k); }
@@ -221,6 +203,9 @@ Xyz coords(const Call& k, i64 n) {
     return {at(d.xyz1) * k.scale, at(d.xyz2) * k.scale, at(d.xyz3) * k.scale};
 }
 
+// Value n of a per-element array the flow may not have sized in every run mode.
+double at_or(const Arr<double>& a, i64 n, double otherwise) { return n <= a.size() ? a(n) : otherwise; }
+
 double liquid_density(const Run& r, i64 n) { return r.cpl.wdensity(n, 1); }
 
 void aqueous_row(Call& k, i64 n, const Xyz& p) {
@@ -276,49 +261,6 @@ void aqueous_row(Call& k, i64 n, const Xyz& p) {
     write_lines(*k.aq, L.lines(v));
 }
 
-double mineral_value(const Run& r, i64 n, i64 g, i64 minflag) {
-    const auto& vm = r.chs.vmineral;
-    const double a = vm.amount(n, g), a0 = vm.initial_amount(n, g), ap = vm.step_amount(n, g);
-    const double V = r.chin.minprop.molar_volume(n, g), V0 = r.chin.minprop(g, 2);
-    const bool swell = r.cpl.clay_swell1 == 1;
-    double x = 0.0;
-    switch (minflag) {
-    case 1: x = swell ? a * V - a0 * V0 : (a - a0) * V; break;
-    case 2: x = a * V; break;
-    case 3: x = (swell ? a * V - a0 * V0 : (a - a0) * V) * 100.0; break;
-    case 4: x = (a - ap) * 1000.0; break;
-    case 5: x = a * 1000.0; break;
-    default: x = (a - a0) * 1000.0; break;
-    }
-    return std::fabs(x) < 1e-99 ? 0.0 : x;
-}
-
-// Porosity, its change and the permeabilities of the mineral file.
-struct PorPerm {
-    double phi = 0.0, dphi = 0.0, k1 = 0.0, kx_ratio = 1.0, k3 = 0.0, kz_ratio = 1.0;
-};
-
-PorPerm por_perm(const Run& r, i64 n) {
-    const auto& d = r.drv;
-    PorPerm p;
-    p.phi = d.e4(n);
-    p.k1 = d.perm(1, n, 1);
-    p.k3 = d.perm(3, n, 1);
-    const auto& ps = r.flw.permsav;
-    if (r.chin.control2(3) == 2 && ps.size() >= 4) {
-        const i64 nel = ps.size() / 4;
-        p.phi = ps(n);
-        p.k1 = ps(nel + 3 * (n - 1) + 1);
-        p.k3 = ps(nel + 3 * (n - 1) + 3);
-    }
-    p.dphi = p.phi - r.flw.phirct(n, 2);
-    if (std::fabs(p.dphi) < 1e-99) p.dphi = 0.0;
-    const double k10 = d.perm(1, n, 3), k30 = d.perm(3, n, 3);
-    p.kx_ratio = k10 > 0.0 ? p.k1 / k10 : 1.0;
-    p.kz_ratio = k30 > 0.0 ? p.k3 / k30 : 1.0;
-    return p;
-}
-
 void mineral_row(Call& k, i64 n, const Xyz& xyz) {
     Run& r = k.r;
     const PorPerm p = por_perm(r, n);
@@ -344,7 +286,7 @@ void mineral_row(Call& k, i64 n, const Xyz& xyz) {
 void thermal_row(Call& k, i64 n, const Xyz& xyz) {
     Run& r = k.r;
     const auto& d = r.drv;
-    const double dens = 1000.0 * r.flw.rock_density1(n);
+    const double dens = 1000.0 * at_or(r.flw.rock_density1, n, 2.65);
     const double cond = d.thermcon_elem(n), cap = d.coefcprk_elem(n);
     const double diff = dens != 0.0 && cap != 0.0 ? cond / (dens * cap) : 0.0;
     const i64 mat = d.e2.size() >= n ? d.e2(n) : 0;
@@ -386,7 +328,7 @@ void gas_row(Call& k, i64 n, const Xyz& xyz) {
         const double xc = d.nn.nk >= 3 ? r.fl.phase(n, 1, liq, d.nn.nb + 3, d.nn.phase_words) : 0.0;
         if (xw != 0.0) conc = xc * 1000.0 / (44.0 * xw);
     }
-    const double fug = n <= r.fl.fuga_coe.size() ? r.fl.fuga_coe(n) : 0.0;
+    const double fug = at_or(r.fl.fuga_coe, n, 0.0);
     std::vector<double> v = {xyz.x, xyz.y, xyz.z, d.e5(n) / 100000.0, d.e6(n), r.cpl.solute9(n), fug, conc};
     const bool mole = r.chin.prtflags(3) == 1;
     for (i64 g = 1; g <= k.c.ngas; ++g) {
@@ -409,7 +351,7 @@ void gas_row(Call& k, i64 n, const Xyz& xyz) {
 // Area factor of the surface-area file: the surface area per kg of water of
 // a partly wetted block scaled to the wetted part; 0 where the terms vanish.
 double a_factor(const Run& r, i64 n) {
-    const double sl = r.cpl.solute8(n), af = r.flw.afactorr(n), phisl = r.cpl.phisat(n, 1);
+    const double sl = r.cpl.solute8(n), af = at_or(r.flw.afactorr, n, 1.0), phisl = r.cpl.phisat(n, 1);
     const double rho = liquid_density(r, n), phi = r.drv.e4(n);
     if (sl > af && phisl > 0.0 && af > 0.0 && rho > 0.0) return af / (phisl * 1000.0 * rho);
     if (sl == 1.0 || (af > sl && sl != 0.0 && rho > 0.0)) return phi > 0.0 && rho > 0.0 ? 1.0 / (phi * 1000.0 * rho) : 0.0;
@@ -431,7 +373,7 @@ void extra_rows(Call& k, i64 n, const Xyz& xyz) {
         k.frate->write(l);
     }
     if (k.area) {
-        std::string l = head + ES(r.cpl.solute8(n), 12, 5) + ES(r.flw.afactorr(n), 12, 5) + ES(a_factor(r, n), 12, 5);
+        std::string l = head + ES(r.cpl.solute8(n), 12, 5) + ES(at_or(r.flw.afactorr, n, 1.0), 12, 5) + ES(a_factor(r, n), 12, 5);
         for (i64 m = 1; m <= c.nkin; ++m) l += ES(kinetic_value(r, n, m, 2), 12, 4);
         k.farea->write(l);
     }
@@ -491,15 +433,7 @@ void write_plot(Run& r) {
     check_plot_order(r, nb);
     const bool header = st.plot_calls == 1 || k.time == 0.0;
     if (header) {
-        auto& w = r.chin.wricon;
-        if (w(3) == 0 && k.c.npaq >= 3) {
-            for (i64 i = 3; i <= k.c.npaq; ++i) w(208 + i - 2) = i;
-            w(3) = k.c.npaq - 2;
-        }
-        if (w(4) == 0 && k.c.nmin > 0) {
-            for (i64 g = 1; g <= k.c.nmin; ++g) w(433 + g) = g;
-            w(4) = k.c.nmin;
-        }
+        default_selection(r);
         aqueous_header(k);
         mineral_header(k);
         if (k.thermal) {

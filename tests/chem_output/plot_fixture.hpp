@@ -119,4 +119,17 @@ inline void set_plot_state(ChemRun& c, i64 nads = 1, i64 nsurf = 1) {
     for (const char* name : {"aq.tec", "min.tec", "gas.tec", "ts.out"}) r.files.get(name).open_new();
 }
 
+// Selects `naq` aqueous species (cycling through the aqueous list), one surface
+// complex (45 for a wide record) and both exchanged species.
+inline void select_species(Run& r, i64 naq) {
+    auto& w = r.chin.wricon;
+    w(5) = naq;
+    for (i64 k = 1; k <= naq; ++k) w(493 + k) = 1 + (k % 10);
+    w(6) = naq > 100 ? 45 : 1;
+    for (i64 k = 1; k <= w(6); ++k) w(718 + k) = 1;
+    w(7) = 2;
+    w(764) = 1;
+    w(765) = 2;
+}
+
 }  // namespace kx::test

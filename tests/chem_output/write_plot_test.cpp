@@ -35,17 +35,6 @@ void check_files(test::ChemRun& c, const std::string& tag, bool csv) {
     EXPECT_EQ(std::system(("python3 " + READER + args).c_str()), 0) << tag;
 }
 
-void select_species(Run& r, i64 naq_selected) {
-    auto& w = r.chin.wricon;
-    w(5) = naq_selected;
-    for (i64 k = 1; k <= naq_selected; ++k) w(493 + k) = 1 + (k % 10);
-    w(6) = 1;
-    w(719) = 1;
-    w(7) = 2;
-    w(764) = 1;
-    w(765) = 2;
-}
-
 void all_files(Run& r) {
     r.drv.mop_react.mopr[8] = 5;
     r.drv.mop_react.mopr[9] = 1;
@@ -59,7 +48,7 @@ TEST(WritePlot, FirstCallTimeZeroRepeatAndLaterCall) {
     test::set_plot_state(c);
     auto& r = *c.r;
     all_files(r);
-    select_species(r, 2);
+    test::select_species(r, 2);
     chem_output::write_plot(r);
     chem_output::write_plot(r);
     r.chin.kk1(6) = 86400.0;
@@ -99,7 +88,7 @@ TEST(WritePlot, WideRowsWrap) {
         r.drv.mop_react.mopr[7] = csv ? 0 : 6;
         r.drv.plotting.format = csv ? 2 : 0;
         r.chin.prtflags(1) = 1;   // mol/L
-        select_species(r, 245);
+        test::select_species(r, 225);
         chem_output::write_plot(r);
         check_files(c, csv ? "wide_csv" : "wide", csv);
     }
