@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "chem_output/mass_balance.hpp"
 #include "chem_output/write_iter.hpp"
 #include "chem_output/write_plot.hpp"
 #include "chem_output/write_time.hpp"
@@ -10,9 +11,8 @@
 namespace kx::chem_output {
 
 void mass_balance_step(Run& r, i64 ncall, double deltex) {
-    (void)r;
-    (void)ncall;
-    (void)deltex;
+    compute_mass(r, ncall, deltex);
+    if (r.drv.mop_react.mopr[8] > 3 && r.flw.printc == 1) write_mass(r);
 }
 
 void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter) {
