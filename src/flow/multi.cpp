@@ -11,6 +11,7 @@
 #include "fluid/report.hpp"
 #include "fluid/thermal_cond.hpp"
 #include "common/parallel.hpp"
+#include "coupling/membrane.hpp"
 #include "fluid/eos.hpp"
 
 namespace kx::flow {
@@ -491,7 +492,7 @@ void multi(Run& r) {
     } else {
         cp.ico2[2] = h2o_module ? 1 : 0;
     }
-    if (mopr[25] == 1) qloss_rh2o(r);
+    if (coupling::membrane_on(mopr[25])) qloss_rh2o(r);   // the membrane water source, whenever the option is on
     if (mopr[1] == 0) {
         if (ident == 5 && cp.ico2[1] > 0) qloss_rco2(r);
         if (mopr[12] > 0) qreaction(r);
