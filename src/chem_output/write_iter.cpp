@@ -23,6 +23,20 @@ void write_iter(Run& r, RecordFile& f, i64 kcyc, double time, i64& mxitch, doubl
         f.write("");
         f.write(" TIMESTEP     TIME(s)       TIME(y)  ITFLO ITSQ MXITCH AVITCH    Dt(s)      Dt-LIMIT     MXITCH-ID");
         f.write(" " + std::string(100, '-'));
+        const i64 mopr1 = r.drv.mop_react.mopr[1];
+        if (mopr1 != 1 && mopr1 != 2) {
+            // Runs with chemistry point the run log at the iteration record.
+            RecordFile& log = r.files.get("runlog.out");
+            if (!log.is_open()) {
+                log.open();
+                for (std::string skip; log.read(skip);) {
+                }
+            }
+            log.write("");
+            log.write("  ...running...");
+            log.write("     see output file: " + A(r.chin.iter_file(), 20) + " for time and time step information");
+            log.write("");
+        }
     }
     f.write(" " + I(kcyc, 8) + " " + ES(time, 13, 6) + " " + ES(time / 3.15569e7, 13, 6) + I(r.flw.iteration[1], 4) +
             I(r.flw.iteration[2], 4) + I(mxitch, 6) + F(avitch, 9, 3) + " " + ES(r.drv.dtdm.deltex, 12, 5) + "  " +

@@ -127,6 +127,8 @@ struct Kddca {
     Arr<double> decay = Arr<double>(MAX_KDD);               // kddca2: decay constant, 1/s
     Arr2<double> decay_t = Arr2<double>(MAX_KDD, 2);        // kddca21: a, b of the temperature-dependent decay
     Arr<i64> of_species = Arr<i64>(MAX_PRI + MAX_GAS);      // kddca3: primary p at p, gas i at 45 + i -> d, 0 none
+    Arr2<double> kd;                                        // kddca4 (Kd zone z, d): Kd in L/kg, or a retardation factor when rhos is 0
+    Arr2<double> rhos;                                      // kddca6 (Kd zone z, d): solid density, kg/dm3 (sized with the Kd zones)
     i64 nkdd = 0;                                           // kddca7
 };
 
@@ -309,6 +311,12 @@ struct Multixsite7 {
     double operator()(i64 n, i64 site, i64 x) const { return t(n, (x - 1) * nsites + site); }
 };
 
+// Solute left behind when a block dries out, mol/L medium, per block and primary p.
+struct Dryout1 {
+    BlockTable<double> cum;       // at the end of the current step
+    BlockTable<double> cum_old;   // at the end of the previous step
+};
+
 #undef KX_GROUP
 
 struct Storage {
@@ -382,6 +390,8 @@ struct Storage {
     Multixsite7 multixsite7;
     Arr<i64> ipplaw;                           // permeability-porosity law
     BlockTable<double> dpplaw;                 // its parameters a, b (3 columns)
+    Dryout1 dryout1;
+    Arr<double> solidco2;                      // CO2 held in the solid phase per block
 };
 
 // The counts of the chemical system, gathered from the records.

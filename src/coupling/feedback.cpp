@@ -132,17 +132,6 @@ double mineral_area(double vfrac, double amount, double vmin, double a, i64 flag
     return flag == 3 ? (v * w + as_) * ca : v * ca * (w + as_);
 }
 
-double tortuosity(double taumat, double s, double phi, double phiref, double nt, double phic) {
-    if (!(s > 0.0 && s <= 1.0)) return 0.0;
-    const double sf = s < 1.0 ? std::pow(s, 2.333333) : 1.0;
-    if (taumat == 0.0) return std::pow(phi, 0.333333) * sf;
-    if (taumat > 0.0) return taumat;
-    // percolation: no connected pore space at or below the critical porosity
-    const double den = phiref - phic;
-    if (!(phi > phic) || !(den > 0.0)) return 0.0;
-    return -taumat * sf * std::pow((phi - phic) / den, nt);
-}
-
 bool swell_block(double i, double i0, double cmax, double& iprev, double& c) {
     if (!(i0 > i)) return false;
     const double dc = (std::min(i0, iprev) - i) * cmax / i0;

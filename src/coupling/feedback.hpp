@@ -34,9 +34,6 @@ double leverett_factor(i64 mopr6, double phi, double por, const double* k, const
 double mineral_area(double vfrac, double amount, double vmin, double a, i64 flag, double as_, double radius,
                     double radius3, double& ngrain, double ca);
 
-// Tortuosity of one block by the material's factor taumat (0 Millington-Quirk,
-// < 0 percolation with exponent nt and critical porosity phic, > 0 constant).
-double tortuosity(double taumat, double s, double phi, double phiref, double nt, double phic);
 
 // Swelling of one block: fraction c of a swelling mineral for the ionic
 // strength i now, iprev at the start of the step, reference i0 and maximum cmax.

@@ -336,7 +336,8 @@ void build_dvector(Run& r) {
     const i64 ncon = d.nn.ncon;
     d.ncon_cap = ncon;
     d.dvector.resize(6 * ncon);
-    parallel_for(1, ncon, 1, Schedule::static_, [&](i64 i) {
+    // A few operations per connection: a team pays only on large meshes.
+    parallel_for(1, ncon, kForkMinCheap, Schedule::static_, [&](i64 i) {
         const i64 a = d.c1(i), b = d.c2(i);
         const double v[3] = {d.xyz1(a) - d.xyz1(b), d.xyz2(a) - d.xyz2(b), d.xyz3(a) - d.xyz3(b)};
         double len = 2.0 * std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

@@ -10,6 +10,7 @@
 #include "common/parallel.hpp"
 #include "driver/rfile.hpp"
 #include "flow/cycit_parts.hpp"
+#include "flow/cycit_react.hpp"
 #include "flow/multi.hpp"
 #include "fluid/eos.hpp"
 #include "fluid/eos_needs.hpp"
@@ -25,7 +26,7 @@ using fmt::I;
 
 void lst(Run& r, const std::string& s) { r.out().write(s); }
 
-RecordFile& iterfile(Run& r) { return r.files.get("iterflow.out"); }
+RecordFile& iterfile(Run& r) { return iteration_file(r); }
 
 void iter_record(Run& r) {
     i64 mx = 0;
@@ -117,22 +118,27 @@ std::string element_state(Run& r, i64 m) {
 }
 
 // One time step by Newton iteration, with step reduction; returns when converged.
-void newton_step(Run& r) {
+// A repeat (the reactive step rejected the converged step) re-enters the
+// iteration loop with the same step size, without the step (re)start.
+void newton_step(Run& r, bool repeat = false) {
     auto& d = r.drv;
     auto& f = r.flw;
     const auto& nn = d.nn;
     for (;;) {  // step (re)start
         d.cyc.iter = 0;
         f.iteration[1] = 0;
-        d.tim.at_print = 0;
-        f.printc = 0;
-        if (d.tim.n_print != 0) tstept(r);
-        // No step passes the end time: the first one, one after a restart near the end,
-        // one raised to the smallest step or to a print time beyond it, is cut to land on it.
-        if (d.dfm.timax > d.cyc.sumtim) f.konit.deln = std::min(f.konit.deln, d.dfm.timax - d.cyc.sumtim);
-        d.dtdm.deltex = f.konit.deln;
         f.konit.kon = 1;
-        if (f.react_status != 2) f.react_status = 1;
+        if (!repeat) {
+            d.tim.at_print = 0;
+            f.printc = 0;
+            if (d.tim.n_print != 0) tstept(r);
+            // No step passes the end time: the first one, one after a restart near the end,
+            // one raised to the smallest step or to a print time beyond it, is cut to land on it.
+            if (d.dfm.timax > d.cyc.sumtim) f.konit.deln = std::min(f.konit.deln, d.dfm.timax - d.cyc.sumtim);
+            d.dtdm.deltex = f.konit.deln;
+            if (f.react_status != 2) f.react_status = 1;
+        }
+        repeat = false;
         bool failed = false;
         while (f.konit.kon == 1) {
             if (d.cyc.iter == 0) f.p2.fill(0.0);
@@ -180,7 +186,10 @@ void newton_step(Run& r) {
             f.iteration[1] = d.cyc.iter;
             f.konit.kon = 2;
             if (d.svz.mop[15] > 0) qloss(r);
-            conver(r);
+            if (reactive(r))
+                reactive_close(r);
+            else
+                conver(r);
             if (d.cyc.iter == 1) {
                 if (++f.n_iter1_steps >= 10000000) {
                     lst(r, " +++++++++ FOR 10000000 CONSECUTIVE TIME STEPS HAVE CONVERGENCE ON ITER = 1");
@@ -245,10 +254,6 @@ void cycit(Run& r) {
         }
     }
     const i64 mopr1 = d.mop_react.mopr[1];
-    if (mopr1 != 2)
-        stop("MOPR(1) = " + std::to_string(mopr1) +
-             " asks for transport or chemistry, which this build does not provide; only flow runs (MOPR(1) = 2, "
-             "the default without a REACT record) are available");
 
     // set-up
     f.kc = 0;
@@ -267,7 +272,7 @@ void cycit(Run& r) {
     if (d.mop_react.mopr[15] > 0) driver::modify_poroperm(r);
     if (d.svz.mop[17] > 0) r.files.get("wellbore.out").open();
     f.dtlim = "    ---         ";
-    iterfile(r).open_new();
+    if (mopr1 == 1 || mopr1 == 2) r.files.get("iterflow.out").open_new();
 
     // per-element copies, sized to the mesh
     d.thermcon_elem.resize(nel, 0.0);
@@ -310,6 +315,7 @@ void cycit(Run& r) {
         if (rd <= 0.0 || rd > 100.0) rd = 2.65;
         f.rock_density1(n) = rd;
     }
+    if (mopr1 != 2) reactive_setup(r);
     r.say("");
     r.say("   --> performing simulation");
 
@@ -319,6 +325,7 @@ void cycit(Run& r) {
         // The previous-time terms take the porosity of the last converged state, the
         // one the accumulation of the new step starts from, so that mass is conserved.
         prestep_loop(r);
+        if (mopr1 != 2) reactive_prestep(r);
         evaluate_dold(r);
         ++f.kc;
         if (d.svz.mop[2] != 0) {
@@ -335,16 +342,17 @@ void cycit(Run& r) {
         if (d.svz.mop[14] >= 2) rkthcond(r);
         f.n_reductions = 0;
         newton_step(r);
+        if (reactive(r) && reactive_coupling(r, [&] { newton_step(r, true); })) break;
         // end of the step
         if (f.printc == 1 || d.cyc.kcyc == 1) out(r);
-        if (d.cyc.kcyc < 100) iter_record(r);
+        if (!reactive(r) && d.cyc.kcyc < 100) iter_record(r);
         i64 period = 100;
         for (i64 k = 0; k < d.mop_react.mopr[14] && period < (i64{1} << 60) / 10; ++k) period *= 10;
         if (d.cyc.kcyc % period == 0) {
             f.kcycsav = d.cyc.kcyc;
             driver::wrifi(r);
             if (d.svz.mop[17] > 0) wellbore_table(r);
-            iter_record(r);
+            if (!reactive(r)) iter_record(r);
         }
     }
     // end of the run
@@ -355,9 +363,10 @@ void cycit(Run& r) {
     --d.cyc.kcyc;
     if (d.cyc.kcyc != f.kcycsav) {
         driver::wrifi(r);
-        iter_record(r);
+        if (!reactive(r)) iter_record(r);
     }
     iterfile(r).write("");
+    if (mopr1 != 2) reactive_end(r);
     iterfile(r).write(fmt::A("  ...done! KALVENTRIX V4.13omp ", 32) + fmt::A("simulation finished", 20));
     iterfile(r).flush();
     if (d.svz.mop[17] > 0) r.files.get("wellbore.out").flush();

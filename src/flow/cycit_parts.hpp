@@ -7,6 +7,9 @@
 namespace kx::flow {
 
 void conver(Run& r);
+// The update after convergence without the version record: X = X + DX, pressure,
+// temperature and porosity of each element, SUMTIM + DELTEX, the proposed next step.
+void conver_update(Run& r);
 void tstept(Run& r);
 void thyme(Run& r, i64 code, double& elapsed, double& elapsed2);
 void evaluate_dold(Run& r);

@@ -8,10 +8,14 @@
 namespace kx::flow {
 
 void conver(Run& r) {
+    if (++r.flw.conver_calls == 1)
+        r.vers.call("CONVER", "CONVER     1.0      21 December  2026", "UPDATE PRIMARY VARIABLES AFTER CONVERGENCE IS ACHIEVED");
+    conver_update(r);
+}
+
+void conver_update(Run& r) {
     auto& d = r.drv;
     auto& f = r.flw;
-    if (++f.conver_calls == 1)
-        r.vers.call("CONVER", "CONVER     1.0      21 December  2026", "UPDATE PRIMARY VARIABLES AFTER CONVERGENCE IS ACHIEVED");
     const auto& nn = d.nn;
     for (i64 n = 1; n <= d.bc; ++n) {
         const auto m = static_cast<std::size_t>(d.e2(n));

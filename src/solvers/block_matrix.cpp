@@ -11,8 +11,8 @@ namespace kx::solvers {
 namespace {
 
 // Loops below this many block rows (or vector words) stay on the calling thread.
-constexpr i64 FORK_ROWS = 4000;
-constexpr i64 FORK_WORDS = 20000;
+constexpr i64 FORK_ROWS = 400000;
+constexpr i64 FORK_WORDS = 2000000;
 // Words per partial sum of an inner product.
 constexpr i64 DOT_CHUNK = 4096;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "coupling/diffusion.hpp"
 #include "coupling/feedback.hpp"
 
 using namespace kx;
@@ -122,14 +123,14 @@ TEST(SurfaceArea, AbsentMineralsGrainsAndFlags) {
 }
 
 TEST(Tortuosity, LawsAndClamps) {
-    EXPECT_NEAR(tortuosity(0.0, 1.0, 0.3, 0.3, 0, 0), std::pow(0.3, 0.333333), 1e-15);
-    EXPECT_NEAR(tortuosity(0.0, 0.5, 0.3, 0.3, 0, 0), std::pow(0.3, 0.333333) * std::pow(0.5, 2.333333), 1e-15);
+    EXPECT_NEAR(tortuosity(1.0, 0.0, 0.3, 0.3, 0, 0), std::pow(0.3, 0.333333), 1e-15);
+    EXPECT_NEAR(tortuosity(0.5, 0.0, 0.3, 0.3, 0, 0), std::pow(0.3, 0.333333) * std::pow(0.5, 2.333333), 1e-15);
     EXPECT_EQ(tortuosity(0.0, 0.0, 0.3, 0.3, 0, 0), 0.0);
-    EXPECT_EQ(tortuosity(0.0, 1.0000001, 0.3, 0.3, 0, 0), 0.0);
-    EXPECT_EQ(tortuosity(0.7, 0.5, 0.3, 0.3, 0, 0), 0.7);
-    EXPECT_NEAR(tortuosity(-2.0, 1.0, 0.2, 0.3, 1.5, 0.1), 2.0 * std::pow(0.5, 1.5), 1e-15);
+    EXPECT_EQ(tortuosity(1.0000001, 0.0, 0.3, 0.3, 0, 0), 0.0);
+    EXPECT_EQ(tortuosity(0.5, 0.7, 0.3, 0.3, 0, 0), 0.7);
+    EXPECT_NEAR(tortuosity(1.0, -2.0, 0.2, 0.3, 1.5, 0.1), 2.0 * std::pow(0.5, 1.5), 1e-15);
     // below the critical porosity: no connected pore space
-    EXPECT_EQ(tortuosity(-2.0, 1.0, 0.05, 0.3, 1.5, 0.1), 0.0);
+    EXPECT_EQ(tortuosity(1.0, -2.0, 0.05, 0.3, 1.5, 0.1), 0.0);
 }
 
 TEST(Swelling, FractionFollowsIonicStrength) {

@@ -182,6 +182,17 @@ struct ChemSystem {
         w.cp(r.chin.ichemcons.nh2o()) = 1.0;
         w.tt(r.chin.ichemcons.nh2o()) = 55.50929781;
     }
+    // Puts the log K values into the database tables as constants of the
+    // temperature function, for routines that evaluate log K themselves.
+    void logk_in_tables() {
+        auto& ci = r.chin;
+        ci.ichemcons.ncoef() = 6;
+        ci.tempvars(1) = 0.0;
+        ci.tempvars(2) = 300.0;
+        for (std::size_t k = 0; k < logk_aq.size(); ++k) ci.chemnode.aq_logk(static_cast<i64>(k) + 1, 2) = logk_aq[k];
+        for (std::size_t j = 0; j < logk_ads.size(); ++j) ci.adsnode.logk(static_cast<i64>(j) + 1, 2) = logk_ads[j];
+        for (std::size_t g = 0; g < logk_min.size(); ++g) ci.chemnode.min_logk(static_cast<i64>(g) + 1, 2) = logk_min[g];
+    }
     void total(const std::string& name, double t) { w.tt(p(name)) = t; }
     // Solves block 1; returns the status.
     i64 solve(i64& iter) {

@@ -38,14 +38,7 @@ struct SurfBlock : ChemSystem {
         r.chin.adsnode.site_density(1) = DENSITY;
         if (area_mode > 0) mineral("host", {{"h+", 1.0}}, 0.0);   // the mineral carrying the surface
         finish();
-        // log K as constants of the database's temperature function
-        auto& ci = r.chin;
-        ci.ichemcons.ncoef() = 6;
-        ci.tempvars(1) = 0.0;
-        ci.tempvars(2) = 300.0;
-        for (std::size_t k = 0; k < logk_aq.size(); ++k) ci.chemnode.aq_logk(static_cast<i64>(k) + 1, 2) = logk_aq[k];
-        for (std::size_t j = 0; j < logk_ads.size(); ++j) ci.adsnode.logk(static_cast<i64>(j) + 1, 2) = logk_ads[j];
-        for (std::size_t g = 0; g < logk_min.size(); ++g) ci.chemnode.min_logk(static_cast<i64>(g) + 1, 2) = logk_min[g];
+        logk_in_tables();
         r.flw.transpor1 = 1;
         r.drv.e4.resize(1, 0.25);
         r.drv.e5.resize(1, 1e5);

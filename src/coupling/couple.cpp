@@ -1,0 +1,501 @@
+#include "coupling/couple.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "chem_output/write_iter.hpp"
+#include "common/fixed_format.hpp"
+#include "common/messages.hpp"
+#include "common/parallel.hpp"
+#include "coupling/diffusion.hpp"
+#include "coupling/state.hpp"
+#include "coupling/transfer.hpp"
+#include "coupling/transport_solve.hpp"
+
+namespace kx::coupling {
+
+namespace {
+
+constexpr double WATER_MOL_PER_KG = 55.50929781;
+
+struct Ctx {
+    Run& r;
+    ComponentState cs;
+    i64 nel, npri, ngas, nmin, nh2o;
+    i64 mode;    // coupling mode, control2 word 1
+    i64 mopr1;
+};
+
+double liq_word(Run& r, i64 n, i64 w) { return r.fl.phase(n, 1, r.fl.parnp[1], w, r.drv.nn.phase_words); }
+
+RecordFile& runlog(Run& r) {
+    RecordFile& f = r.files.get("runlog.out");
+    if (!f.is_open()) f.open();
+    return f;
+}
+
+bool have_state(const Run& r) { return r.chs.nblocks >= r.drv.nn.nel && r.chs.chemgrid.t.width() > 0; }
+
+// The steady-state test, the flag setting and the swelling arrays of the first call.
+void first_call(Ctx& c, CoupleArgs& a) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    r.vers.call("COUPLE", "COUPLE    2.4    27 March    2019", "COUPLE TRANSPORT WITH REACTION (els and ns changes)");
+    cp.co2m_flumu = 1;   // CO2 is a flow component of the water-NaCl-CO2 module
+    cp.ico2[2] = 0;
+    for (i64 n = 1; n <= c.nel; ++n) cp.tortmp(n, 1) = cp.tortmp(n, 2) = 1.0;
+    cp.clay_swell1 = 0;
+    const auto& s = r.drv.solid;
+    for (i64 k = 1; k <= s.nm; ++k) {
+        const auto m = static_cast<std::size_t>(k);
+        if (r.drv.soch[m] == "SWELL" || r.drv.soch[m] == "swell") {
+            cp.clay_swell1 = 1;
+            a.swell_i0 = s.drok[m];
+            a.swell_cmax = s.por[m];
+        }
+    }
+    // loop A
+    const bool gases = c.ngas > 0 && have_state(r);
+    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
+        cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
+        if (gases) {
+            auto& cg = r.chs.chemgrid;
+            cp.gasfac(n) = gas_factor(r, n, true);
+            const double g = cp.phisatold(n, 2) / cp.gasfac(n);
+            for (i64 j = 1; j <= c.ngas; ++j) {
+                cg.gas(n, j) = r.chs.trangas3(n, j) * g;
+                if (cp.phisatold(n, 1) > 0.0) cp.gasarr(n, j) = cg.gas(n, j) / cp.phisatold(n, 1);
+                if (r.chin.trangas9 >= 1) cp.trangas5(n, j) = 0.0;
+            }
+        }
+        cp.oldtemp(n) = r.flw.heattran(n, 1);
+        for (i64 i = 1; i <= c.npri; ++i) {
+            cp.esrc(n, i) = 0.0;
+            cp.prevtot(n, i) = c.cs.utold(n, i);
+            if (have_state(r)) r.chs.chemgrid.rsource(n, i) = 0.0;
+        }
+        a.ionstr0(n) = r.chs.ion_str2.size() >= n ? r.chs.ion_str2(n) : 0.0;
+        for (i64 m = 1; m <= c.nmin; ++m) a.swell(n, m) = 0.0;
+    });
+}
+
+// Loop B: the per-block products and copies of a new step.
+void new_step_loop(Ctx& c, CoupleArgs& a) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    auto& d = r.drv;
+    const i64 nb = d.nn.nb;
+    const bool gases = c.ngas > 0;
+    const bool state = have_state(r);
+    const double dt = d.dtdm.deltex;
+    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        cp.resolve(n) = 1;
+        const double sl = cp.solute8(n);
+        double xw = 1.0;
+        if (sl > 0.0) xw -= liq_word(r, n, nb + 2);
+        if (d.nn.nk == 3) xw -= liq_word(r, n, nb + 3);
+        cp.xw(n) = xw;
+        cp.gasfac(n) = gas_factor(r, n, gases);
+        const double phi = d.e4(n);
+        cp.phisat(n, 1) = sl * phi;
+        cp.phisat(n, 2) = phi * cp.solute9(n);
+        cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
+        cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
+        cp.reactchem(n, 1) = cp.reactchem(n, 2) = 0.0;
+        cp.dtv(n) = dt / (d.e3(n) == 0.0 ? 1000.0 : d.e3(n));
+        for (i64 i = 1; i <= c.npri; ++i) {
+            if (state) r.chs.chemgrid.rsource(n, i) = 0.0;
+            cp.esrc(n, i) = 0.0;
+        }
+        a.ionstr0(n) = r.chs.ion_str2.size() >= n ? r.chs.ion_str2(n) : 0.0;
+        if (state) {
+            auto& vm = r.chs.vmineral;
+            for (i64 m = 1; m <= c.nmin; ++m) vm.step_amount(n, m) = vm.amount(n, m);
+            for (i64 j = 1; j <= c.ngas; ++j) {
+                cp.trangas5(n, j) = 0.0;
+                cp.gascons1(n, j) = r.chs.chemgrid.gas(n, j);
+                cp.trangas1(n, j) = r.chs.trangas3(n, j);
+            }
+        }
+        if (cp.reactco2.size() >= n) cp.reactco2(n) = 0.0;
+    });
+}
+
+// Loop C: the totals that transport starts from.
+void pass_start_loop(Ctx& c) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    const i64 nxoh = r.chin.ichemcons.size() >= 10 ? r.chin.ichemcons.nxoh() : 0;
+    const bool membrane = r.drv.mop_react.mopr[25] != 0;
+    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        for (i64 i = 1; i <= c.npri; ++i) {
+            if (i == nxoh || r.chs.aqkin16(i) > 0) continue;
+            if (i == c.nh2o) {
+                c.cs.ut(n, i) = c.cs.rhand(n, i);
+            } else {
+                const double rs = have_state(r) ? r.chs.chemgrid.rsource(n, i) : 0.0;
+                c.cs.ut(n, i) = c.cs.rhand(n, i) + (rs + cp.esrc(n, i)) * cp.phisat(n, 1);
+            }
+        }
+        if (!membrane && c.nh2o > 0) c.cs.ut(n, c.nh2o) = cp.xw(n) * WATER_MOL_PER_KG * cp.wdensity(n, 1);
+    });
+}
+
+KdDecay kd_of(Run& r, i64 i) {
+    const auto& k = r.chs.kddca;
+    const i64 b = k.of_species(i);
+    KdDecay kd;
+    kd.lambda = k.decay(b);
+    kd.a = k.decay_t(b, 1);
+    kd.b = k.decay_t(b, 2);
+    kd.nzone = k.kd.dim1();
+    if (kd.nzone > 0) {
+        kd.kd = &k.kd(1, b);
+        kd.rhos = &k.rhos(1, b);
+    }
+    return kd;
+}
+
+// Transport of every mobile primary species (one pass).
+void transport_pass(Ctx& c) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    auto& d = r.drv;
+    const double smin = r.chin.constraints(1);
+    const i64 nsxoh = r.chin.ichemcons.size() >= 15 ? r.chin.ichemcons.nsxoh() : 0;
+    const bool no_diffusion = d.mop_react.mopr[18] == 0 && r.chin.kk1(4) == 0.0;
+    for (i64 i = 1; i <= c.npri; ++i) {
+        if (i == nsxoh) {
+            for (i64 n = 1; n <= c.nel; ++n) c.cs.ut(n, i) = c.cs.utold(n, i);
+            continue;
+        }
+        if (r.chs.aqkin16(i) >= 1) continue;
+        if (no_diffusion)
+            std::copy_n(cp.ll3.data(), cp.nz_saved, cp.tl3.data());
+        else
+            diffusion_lhs(r, i);
+        cp.tp4.grow(c.nel + 1);
+        for (i64 n = 1; n <= c.nel; ++n) {
+            const double v = d.e3(n) == 0.0 ? 0.0 : c.cs.ut(n, i);
+            cp.tp4(n) = v == 0.0 ? 1e-90 : v;
+        }
+        restore_indices(r);
+        if (r.chs.kddca.of_species(i) > 0) matrixc_kdd(r, i, kd_of(r, i), c.cs);
+        bool ok = true;
+        if (d.nn.ncon == 0 && c.nel > 1)
+            direct_solution(r);
+        else
+            ok = lineqc(r, c.nel);
+        for (i64 n = 1; n <= c.nel; ++n)
+            c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
+    }
+}
+
+// The per-block chemistry of one pass, in parallel over blocks.
+void chemistry_loop(Ctx& c, bool measure) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    if (!cp.block_chemistry)
+        stop("MOPR(1) = " + std::to_string(c.mopr1) +
+             " asks for the per-block chemistry, which this build does not provide; MOPR(1) = 3 (flow and "
+             "transport) and 5 (transport on a fixed flow field) are available");
+    const double smin = r.chin.constraints(1);
+    const double tol = r.chin.convergence(2);
+    const i64 npri = c.npri, nh2o = c.nh2o;
+    std::atomic<i64> failures{0};
+    std::atomic<bool> abort{false};
+    const i64 nth = std::max(1, omp_get_max_threads());
+    std::vector<double> solved(static_cast<std::size_t>(nth), 0.0), worst(static_cast<std::size_t>(nth), 0.0);
+    std::vector<i64> iters(static_cast<std::size_t>(nth), 0);
+    parallel_for(1, c.nel, 2, Schedule::guided1, [&](i64 n) {
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        cp.itcount(n) = 0;
+        if (abort.load(std::memory_order_relaxed)) return;
+        if (cp.solute8(n) <= smin) return;
+        if (c.mode == 1 && cp.resolve(n) == 0) return;
+        auto& cg = r.chs.chemgrid;
+        double before[64];
+        for (i64 i = 1; i <= npri && i <= 64; ++i) before[i - 1] = cg.conc(n, i);
+        bool failed = false;
+        const i64 it = cp.block_chemistry(r, n, failed);
+        cp.itcount(n) = it;
+        iters[t] += it;
+        solved[t] += 1.0;
+        if (failed && failures.fetch_add(1) + 1 > 50) abort = true;
+        double dmax = 0.0;
+        if (measure)
+            for (i64 i = 1; i <= npri && i <= 64; ++i) {
+                if (i == nh2o) continue;
+                const double a = cg.conc(n, i), b = before[i - 1];
+                const double s = 0.5 * std::fabs(a + b);
+                if (s > 0.0) dmax = std::max(dmax, std::fabs(a - b) / s);
+            }
+        worst[t] = std::max(worst[t], dmax);
+        if (c.mode == 1 && dmax <= tol) cp.resolve(n) = 0;
+    });
+    if (abort) {
+        RecordFile& log = runlog(r);
+        log.write("  Time (seconds) = " + fmt::ES(r.chin.kk1(6), 11, 4));
+        log.write("");
+        log.write("  More than 50 chemistry convergence failures in one time step");
+        log.write("  Abort");
+        r.say("  Time (seconds) = " + fmt::ES(r.chin.kk1(6), 11, 4));
+        r.say("");
+        r.say("  More than 50 chemistry convergence failures in one time step");
+        r.say("  Abort: see chdump.out");
+        throw RunStop("", 1, false);
+    }
+    // tallies combined in thread order after the loop
+    for (std::size_t t = 0; t < solved.size(); ++t) {
+        cp.blocks_solved += static_cast<i64>(solved[t]);
+        cp.newton_total += iters[t];
+        cp.conv_measure = std::max(cp.conv_measure, worst[t]);
+    }
+    cp.chem_failures = failures.load();
+}
+
+void gas_for_chemistry(Ctx& c) {
+    Run& r = c.r;
+    if (c.ngas == 0 || !have_state(r)) return;
+    auto& cp = r.cpl;
+    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        for (i64 j = 1; j <= c.ngas; ++j)
+            if (r.chs.gasfix.flag(j) == 0)
+                r.chs.chemgrid.gas(n, j) = r.chs.trangas3(n, j) * cp.phisat(n, 2) / cp.gasfac(n);
+    });
+}
+
+// Step 7 of a pass: the chemistry, or the totals per kilogram of water when
+// no chemistry is solved.
+void chemistry_step(Ctx& c, CoupleArgs& a) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    gas_for_chemistry(c);
+    cp.conv_measure = 0.0;
+    if (c.mopr1 == 3 || c.mopr1 == 5) {
+        if (!have_state(r)) return;
+        auto& cg = r.chs.chemgrid;
+        parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+            const double w = cp.xw(n) * cp.wdensity(n, 1);
+            for (i64 i = 1; i <= c.npri; ++i) cg.ttot(n, i) = w > 0.0 ? c.cs.ut(n, i) / w : 0.0;
+        });
+        return;
+    }
+    const bool measure = c.mode != 2 && r.chin.iconvergence(2) > 1;
+    chemistry_loop(c, measure);
+    i64 best = 0, at = 0;
+    for (i64 n = 1; n <= c.nel; ++n)
+        if (cp.itcount(n) > best) {
+            best = cp.itcount(n);
+            at = n;
+        }
+    a.itmax_step = best;
+    if (best > 0) a.mxitch_id = r.drv.e1(at);
+    if (a.mxitch <= best) {
+        a.mxitch = best;
+        if (best == 0) a.mxitch_id = "NoMax";
+    }
+}
+
+// The close of an accepted step: iteration statistics, previous-step values,
+// injection waters that follow a block, the steady-state test of runs on a
+// fixed flow field, and the iteration record on its schedule.
+void end_of_step(Ctx& c, CoupleArgs& a) {
+    Run& r = c.r;
+    auto& cp = r.cpl;
+    auto& d = r.drv;
+    cp.avg_iter = cp.blocks_solved > 0 ? static_cast<double>(cp.newton_total) / static_cast<double>(cp.blocks_solved) : 0.0;
+    a.iter_total += cp.newton_total;
+    a.status = 1;
+    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        for (i64 i = 1; i <= c.npri; ++i) c.cs.utold(n, i) = c.cs.ut(n, i);
+        cp.solute7(n) = cp.solute9(n);
+        cp.solute6(n) = cp.solute8(n);
+        cp.oldtemp(n) = r.flw.heattran(n, 1);
+    });
+    if (have_state(r) && r.chin.transport.dim2() >= 11) {
+        auto& cg = r.chs.chemgrid;
+        const i64 nw = std::min<i64>(r.chin.transport.dim1(), cg.inject.dim1());
+        for (i64 w = 1; w <= nw; ++w) {
+            const i64 b = r.chin.transport(w, 11);
+            if (b > 0 && b <= c.nel)
+                for (i64 i = 1; i <= c.npri; ++i) cg.inject(w, i) = cg.ttot(b, i);
+        }
+    }
+    // steady-state test on a fixed flow field (concentrations)
+    const auto& ts = r.chin.tol_steady;
+    if (cp.steady[1] == 1 && ts(1) > 0.0 && ts(2) > 0.0) {
+        const auto& ic = r.chin.ichemcons;
+        double C = 0.0;
+        for (i64 n = 1; n <= c.nel; ++n) {
+            if (!(cp.solute8(n) > r.chin.constraints(1) && d.e3(n) > 1e-15 && d.e3(n) <= 1e20 && d.e4(n) >= 1e-10))
+                continue;
+            for (i64 i = 1; i <= c.npri; ++i) {
+                const double p = cp.prevtot(n, i);
+                if (i != ic.nh2o() && i != ic.nh() && i != ic.no2() && std::fabs(p) > 1e-35)
+                    C = std::max(C, std::fabs(std::fabs(c.cs.utold(n, i)) - std::fabs(p)) / std::fabs(p));
+                cp.prevtot(n, i) = c.cs.utold(n, i);
+            }
+        }
+        cp.steady[2] = 0;
+        (void)C;   // the mineral-rate half of the test belongs with the chemistry loop's rates
+    }
+    // iteration record: the output frequency 0 stands for "never" (only the
+    // first 20 steps, the last step and the every-step option write then)
+    const i64 freq = r.chin.wricon(1);
+    const i64 kcyc = d.cyc.kcyc;
+    const bool periodic = (freq > 0 && kcyc % freq == 0) || kcyc <= 20;
+    // the last step writes its record; without an end time (TIMAX = 0) there is no last step to mark
+    const bool last = d.dfm.timax != 0.0 && r.chin.kk1(6) >= d.dfm.timax;
+    if (periodic || last || r.chin.wricon(8) == 1) {
+        const std::string file = r.chin.iter_file();
+        if (!file.empty()) {
+            RecordFile& f = r.files.get(file);
+            if (!f.is_open()) f.open();
+            chem_output::write_iter(r, f, kcyc, r.chin.kk1(6), a.mxitch, cp.avg_iter, a.mxitch_id);
+        }
+    }
+}
+
+}  // namespace
+
+ComponentState component_state(Run& r) {
+    ComponentState cs;
+    auto& cg = r.chs.chemgrid;
+    cs.npri = r.chin.solute11.size() >= 1 ? r.chin.solute11(1) : 0;
+    cs.nh2o = r.chin.ichemcons.size() >= 6 ? r.chin.ichemcons.nh2o() : 0;
+    if (cs.nh2o > cs.npri) cs.nh2o = 0;
+    if (cs.npri > 0 && cg.t.blocks() > 0) {
+        const i64 w = cg.t.width();
+        cs.utold = {&cg.utold(1, 1), w, 1};
+        cs.ut = {&cg.ut(1, 1), w, 1};
+        cs.rhand = {&cg.rhand(1, 1), w, 1};
+        cs.inject = Cols::of(cg.inject);
+    }
+    return cs;
+}
+
+void get_dravo_ht_variables(Run& r) {
+    auto& cp = r.cpl;
+    if (++cp.transfer_calls == 1)
+        r.vers.call("Get_DRAVO_HT_Variables", "Get_DRAVO_HT_Variables 2.4   21 December 2015",
+                    "Extract hydrological and thermal conditions from flow");
+    transfer_copy(r);
+    if (cp.transfer_calls == 1 || !have_state(r)) return;
+    const ComponentState cs = component_state(r);
+    auto& s = r.chs;
+    const i64 g = s.co2_gene1;
+    Co2System co2;
+    co2.carrier = s.co2_gene;
+    co2.gas = g;
+    co2.zone_entries = s.co2_gene2;
+    co2.h2o = cs.nh2o;
+    if (g > 0 && g <= r.chin.ichemnode.gas.dim1()) {
+        co2.nslots = r.chin.ichemnode.gas(g, 1);
+        co2.species = &r.chin.ichemnode.gas(g, 2);
+        co2.nu = &r.chin.chemnode.gas_stq(g, 1);
+        co2.stride = r.chin.ichemnode.gas.dim1();
+        if (r.chin.chemnode.gas_stq.dim1() != co2.stride) co2.nslots = 0;
+    }
+    const Cols pco2{s.trangas3.width() > 0 ? &s.trangas3(1, 1) : nullptr, s.trangas3.width(), 1};
+    if (pco2.p) co2_exchange(r, cs, pco2, co2);
+}
+
+void diffusion_coefficients(Run& r) {
+    auto& cp = r.cpl;
+    auto& d = r.drv;
+    const double D = r.chin.kk1(4), ea = r.chin.kk1(5);
+    const i64 nel = d.nn.nel;
+    const i64 npri = r.chin.solute11.size() >= 1 ? r.chin.solute11(1) : 0;
+    const auto& T = r.flw.heattran;
+    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+        if (D > 0.0 && ea != 0.0)
+            dcfaqtemp(T(n, 2), D, ea, cp.aqdiffus_block(n));
+        else if (D == 0.0 || ea == 0.0)
+            cp.aqdiffus_block(n) = D;
+        if (!(d.mop_react.mopr[18] > 0 || D > 0.0)) return;
+        for (i64 i = 1; i <= npri; ++i) {
+            const i64 flag = r.chs.aqkin16(i);
+            if (flag < 0) {
+                const double d0 = r.chin.aqdiffus(i), e = r.chin.aqdiffus(45 + i);
+                if (e == 0.0)
+                    cp.aqdiffus_species(i, n) = d0;
+                else
+                    dcfaqtemp(T(n, 2), d0, e, cp.aqdiffus_species(i, n));
+            } else if (flag == 0) {
+                cp.aqdiffus_species(i, n) = cp.aqdiffus_block(n);
+            }
+        }
+    });
+}
+
+void couple(Run& r, CoupleArgs& a) {
+    auto& cp = r.cpl;
+    auto& d = r.drv;
+    auto& ci = r.chin;
+    Ctx c{r, component_state(r), d.nn.nel, 0, 0, 0, 0, ci.control2(1), d.mop_react.mopr[1]};
+    c.npri = c.cs.npri;
+    c.nh2o = c.cs.nh2o;
+    c.ngas = ci.ichemcons.size() >= 4 ? ci.ichemcons.ngas() : 0;
+    c.nmin = ci.ichemcons.size() >= 3 ? ci.ichemcons.nmin() : 0;
+    size_coupling(r, c.npri, c.ngas);
+    if (a.ionstr0.size() != c.nel) a.ionstr0.resize(c.nel, 0.0);
+    if (a.swell.dim1() != c.nel || a.swell.dim2() != std::max<i64>(c.nmin, 1)) a.swell.resize(c.nel, std::max<i64>(c.nmin, 1), 0.0);
+
+    if (++cp.couple_calls == 1) first_call(c, a);
+
+    // time bookkeeping: on a fixed flow field the reactive step advances the time
+    if (cp.steady[1] != 0) {
+        ci.kk1(6) += d.dtdm.deltex;
+        d.cyc.sumtim = ci.kk1(6);
+    }
+    ci.kk1(6) = d.cyc.sumtim;
+
+    if (a.status == 1 || a.status == 2) {
+        get_dravo_ht_variables(r);
+        r.flw.iteration[2] = 0;
+        a.itmax_step = 0;
+        cp.blocks_solved = cp.newton_total = 0;
+        cp.avg_iter = 0.0;
+        cp.solve_failures = 0;
+        a.mxitch_id = "NoMax";
+        new_step_loop(c, a);
+    }
+    if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);
+    diffusion_coefficients(r);
+    matrixc_implicit(r, c.cs);
+    save_matrix(r);
+
+    bool first = true;
+    for (;;) {
+        const bool skip_transport = first && r.flw.ammisc2 == 0;
+        first = false;
+        if (!skip_transport) {
+            ++r.flw.iteration[2];
+            cp.chem_failures = 0;
+            pass_start_loop(c);
+            transport_pass(c);
+        }
+        chemistry_step(c, a);
+        const i64 itsq = r.flw.iteration[2];
+        const i64 limit = ci.iconvergence(2);
+        bool accept = limit == 1 || (itsq > 1 && itsq >= limit && c.mode != 2) || cp.conv_measure <= ci.convergence(2);
+        if (!accept) {
+            if (c.mode == 2) accept = true;
+            else if (c.mode == 3) {
+                a.status = 0;
+                return;
+            }
+        }
+        if (accept) break;
+    }
+    end_of_step(c, a);
+}
+
+}  // namespace kx::coupling

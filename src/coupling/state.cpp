@@ -1,0 +1,42 @@
+#include "coupling/state.hpp"
+
+#include <algorithm>
+
+namespace kx::coupling {
+
+namespace {
+
+template <class T>
+void fit(Arr<T>& a, i64 n, const T& v = T{}) {
+    if (a.size() != n) a.resize(n, v);
+}
+
+template <class T>
+void fit(Arr2<T>& a, i64 n1, i64 n2, const T& v = T{}) {
+    if (a.dim1() != n1 || a.dim2() != n2) a.resize(n1, n2, v);
+}
+
+}  // namespace
+
+void size_coupling(Run& r, i64 npri, i64 ngas) {
+    auto& c = r.cpl;
+    const i64 nel = r.drv.nn.nel;
+    const i64 np = std::max<i64>(npri, 1), ng = std::max<i64>(ngas, 1);
+    for (auto* a : {&c.solute6, &c.solute7, &c.solute8, &c.solute9, &c.gasfac, &c.xw, &c.dtv, &c.aqdiffus_block,
+                    &c.oldtemp, &c.electcond, &c.reactco2, &c.reacth2o, &c.dhreactsum})
+        fit(*a, nel, 0.0);
+    fit(c.resolve, nel, i64{0});
+    fit(c.itcount, nel, i64{0});
+    fit(c.wdensity, nel, 2, 0.0);
+    fit(c.phisat, nel, 2, 0.0);
+    fit(c.phisatold, nel, 2, 0.0);
+    fit(c.tortmp, nel, 2, 1.0);
+    fit(c.reactchem, nel, 2, 0.0);
+    fit(c.aqdiffus_species, np, nel, 0.0);
+    fit(c.deff, np, nel, 0.0);
+    fit(c.esrc, nel, np, 0.0);
+    fit(c.prevtot, nel, np, 0.0);
+    for (auto* a : {&c.gasarr, &c.trangas1, &c.trangas5, &c.gascons1}) fit(*a, nel, ng, 0.0);
+}
+
+}  // namespace kx::coupling
