@@ -63,7 +63,8 @@ void block_conditions(const Run& r, i64 n, BlockConditions& c) {
     c.afactor = f.afactorr.size() >= n ? f.afactorr(n) : 0.0;
     c.rock_density = f.rock_density1.size() >= n ? f.rock_density1(n) : 2.65;
     const double v = d.e3(n);
-    c.skip = c.sl <= r.chin.constraints(1) || v <= 1e-15 || v >= 1e20 || c.phi < 1e-10 ||
+    const bool dry = cp.dryout.blocks() >= n && cp.dryout(n, 1) >= 1.0;   // its solutes are residues
+    c.skip = dry || c.sl <= r.chin.constraints(1) || v <= 1e-15 || v >= 1e20 || c.phi < 1e-10 ||
              (r.chin.control2(1) == 1 && cp.resolve(n) == 0);
 }
 

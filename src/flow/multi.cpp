@@ -11,6 +11,7 @@
 #include "fluid/report.hpp"
 #include "fluid/thermal_cond.hpp"
 #include "common/parallel.hpp"
+#include "coupling/membrane.hpp"
 #include "fluid/eos.hpp"
 
 namespace kx::flow {
@@ -498,7 +499,7 @@ void multi(Run& r) {
     } else {
         cp.ico2[2] = h2o_module ? 1 : 0;
     }
-    if (mopr[25] == 1 && !h2o_applied) qloss_rh2o(r);
+    if (coupling::membrane_on(mopr[25]) && !h2o_applied) qloss_rh2o(r);   // the membrane water source, once
     if (mopr[1] == 0) {
         if (ident == 5 && cp.ico2[1] > 0) qloss_rco2(r);
         if (mopr[12] > 0) qreaction(r);
