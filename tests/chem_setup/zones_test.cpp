@@ -10,6 +10,7 @@
 
 #include "../geochem/block_system.hpp"
 #include "chem_setup/chem_inp.hpp"
+#include "lower_part_fixture.hpp"
 #include "chem_setup/init.hpp"
 #include "common/messages.hpp"
 
@@ -105,18 +106,9 @@ struct ZoneGrid : ChemSystem {
         r.cpl.solute9(4) = 1.0;   // dry: no exchange
     }
     void read(const std::string& text) {
-        std::ofstream(r.files.dir() + "/chemical.inp") << text;
-        ChemInp rd(r);
-        rd.in.open_old();
-        rd.out.open_new();
-        rd.log.open_new();
-        read_waters_and_zones(rd);
+        test::read_text(r, text, [&](ChemInp& rd) { read_waters_and_zones(rd); });
     }
-    bool listed(const std::string& file, const std::string& s) {
-        for (const auto& l : r.files.get(file).lines())
-            if (l.find(s) != std::string::npos) return true;
-        return false;
-    }
+    bool listed(const std::string& file, const std::string& s) { return test::listed(r, file, s); }
 };
 
 const std::string WATERS =
