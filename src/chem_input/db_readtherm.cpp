@@ -220,7 +220,7 @@ struct OwnReader {
 
     void primaries() {
         if (npri() > MAX_PRI) too_many(r, "Too many components are specified in this run", MAX_PRI);
-        const bool diffusion = r.drv.mop_react.mopr[18] == 1 || r.drv.mop_react.mopr[25] > 0;
+        const bool diffusion = r.drv.mop_react.mopr[18] == 1 || r.drv.mop_react.mopr[25] != 0;
         std::vector<bool> found(static_cast<std::size_t>(npri() + 1), false);
         d.iso_ind(9) = 0;
         std::string rec;

@@ -128,6 +128,7 @@ void size_chem_state(Run& r, i64 nblocks) {
     s.iadpoint.block_flag.resize(nblocks);
     s.dryout1.cum.resize(nblocks, npri);
     s.dryout1.cum_old.resize(nblocks, npri);
+    s.dryout1.salts.resize(nblocks, nmin);
     s.solidco2.resize(nblocks);
 
     r.chin.minprop.per_block.resize(nblocks, nmin);
@@ -142,7 +143,7 @@ std::size_t chem_state_bytes(const Run& r) {
            s.tot_solid_aq.type.bytes() + s.tot_solid_aq.total.bytes() + s.dhreact.t.bytes() +
            s.imineral.bytes() + s.isarea.block.bytes() + s.kincons2.t.bytes() + s.multixsite6.bytes() +
            s.multixsite7.t.bytes() + arr(s.ipplaw) + s.dpplaw.bytes() + arr(s.iadpoint.block_flag) +
-           s.dryout1.cum.bytes() + s.dryout1.cum_old.bytes() + arr(s.solidco2) +
+           s.dryout1.cum.bytes() + s.dryout1.cum_old.bytes() + s.dryout1.salts.bytes() + arr(s.solidco2) +
            r.chin.minprop.per_block.bytes() + r.chin.coefcpmin.per_block.bytes();
 }
 

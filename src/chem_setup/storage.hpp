@@ -315,6 +315,7 @@ struct Multixsite7 {
 struct Dryout1 {
     BlockTable<double> cum;       // at the end of the current step
     BlockTable<double> cum_old;   // at the end of the previous step
+    BlockTable<double> salts;     // mineral g precipitated from the residue in the current step
 };
 
 #undef KX_GROUP

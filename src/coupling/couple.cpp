@@ -13,6 +13,10 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "coupling/diffusion.hpp"
+#include "coupling/dryout.hpp"
+#include "coupling/gas_transport.hpp"
+#include "coupling/membrane.hpp"
+#include "coupling/sedim.hpp"
 #include "coupling/state.hpp"
 #include "coupling/transfer.hpp"
 #include "coupling/transport_solve.hpp"
@@ -83,6 +87,7 @@ void first_call(Ctx& c, CoupleArgs& a) {
         a.ionstr0(n) = r.chs.ion_str2.size() >= n ? r.chs.ion_str2(n) : 0.0;
         for (i64 m = 1; m <= c.nmin; ++m) a.swell(n, m) = 0.0;
     });
+    if (membrane_on(r.drv.mop_react.mopr[25])) membrane_setup(r);
 }
 
 // Loop B: the per-block products and copies of a new step.
@@ -169,14 +174,18 @@ void transport_pass(Ctx& c) {
     auto& d = r.drv;
     const double smin = r.chin.constraints(1);
     const i64 nsxoh = r.chin.ichemcons.size() >= 15 ? r.chin.ichemcons.nsxoh() : 0;
-    const bool no_diffusion = d.mop_react.mopr[18] == 0 && r.chin.kk1(4) == 0.0;
+    const bool membrane = membrane_on(d.mop_react.mopr[25]);
+    // the osmotic variant always applies: it also holds the water equation's own matrix
+    const bool no_diffusion = !membrane && d.mop_react.mopr[18] == 0 && r.chin.kk1(4) == 0.0;
     for (i64 i = 1; i <= c.npri; ++i) {
         if (i == nsxoh) {
             for (i64 n = 1; n <= c.nel; ++n) c.cs.ut(n, i) = c.cs.utold(n, i);
             continue;
         }
         if (r.chs.aqkin16(i) >= 1) continue;
-        if (no_diffusion)
+        if (membrane)
+            osmodiffusion_lhs(r, i);
+        else if (no_diffusion)
             std::copy_n(cp.ll3.data(), cp.nz_saved, cp.tl3.data());
         else
             diffusion_lhs(r, i);
@@ -195,6 +204,8 @@ void transport_pass(Ctx& c) {
         for (i64 n = 1; n <= c.nel; ++n)
             c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
     }
+    if (membrane && have_state(r)) membrane_water(r);
+    if (have_state(r)) gas_transport_pass(r);
 }
 
 // The per-block chemistry of one pass, in parallel over blocks.
@@ -218,6 +229,7 @@ void chemistry_loop(Ctx& c, bool measure) {
         cp.itcount(n) = 0;
         if (abort.load(std::memory_order_relaxed)) return;
         if (cp.solute8(n) <= smin) return;
+        if (cp.dryout.blocks() >= n && cp.dryout(n, 1) >= 1.0) return;   // dried out: its solutes are residues
         if (c.mode == 1 && cp.resolve(n) == 0) return;
         auto& cg = r.chs.chemgrid;
         double before[64];
@@ -278,6 +290,7 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
     auto& cp = r.cpl;
     gas_for_chemistry(c);
     cp.conv_measure = 0.0;
+    if (have_state(r)) dry_map(r);
     if (c.mopr1 == 3 || c.mopr1 == 5) {
         if (!have_state(r)) return;
         auto& cg = r.chs.chemgrid;
@@ -310,11 +323,14 @@ void end_of_step(Ctx& c, CoupleArgs& a) {
     Run& r = c.r;
     auto& cp = r.cpl;
     auto& d = r.drv;
+    if (have_state(r)) dry_min(r);
     cp.avg_iter = cp.blocks_solved > 0 ? static_cast<double>(cp.newton_total) / static_cast<double>(cp.blocks_solved) : 0.0;
     a.iter_total += cp.newton_total;
     a.status = 1;
     parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
         for (i64 i = 1; i <= c.npri; ++i) c.cs.utold(n, i) = c.cs.ut(n, i);
+        if (have_state(r))
+            for (i64 i = 1; i <= c.npri; ++i) r.chs.dryout1.cum_old(n, i) = r.chs.dryout1.cum(n, i);
         cp.solute7(n) = cp.solute9(n);
         cp.solute6(n) = cp.solute8(n);
         cp.oldtemp(n) = r.flw.heattran(n, 1);
@@ -466,9 +482,12 @@ void couple(Run& r, CoupleArgs& a) {
         cp.solve_failures = 0;
         a.mxitch_id = "NoMax";
         new_step_loop(c, a);
+        if (d.mop_react.mopr[11] == 1 && ci.sedim.size() > 0 && ci.sedim_default() > 0.0 && have_state(r)) sedim_1d(r, a);
     }
     if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);
     diffusion_coefficients(r);
+    const bool membrane = membrane_on(d.mop_react.mopr[25]);
+    if (membrane && have_state(r)) membrane_terms(r);
     matrixc_implicit(r, c.cs);
     save_matrix(r);
 
@@ -495,6 +514,7 @@ void couple(Run& r, CoupleArgs& a) {
         }
         if (accept) break;
     }
+    if (membrane && have_state(r)) membrane_write(r);
     end_of_step(c, a);
 }
 

@@ -5,6 +5,10 @@
 
 #include "common/array.hpp"
 
+namespace kx {
+struct Run;
+}
+
 namespace kx::coupling {
 
 // One component slot of a salt mineral: primary component and coefficient.
@@ -28,5 +32,15 @@ i64 dry_block_residue(double sl_old, double sl, double threshold, double phi, co
 // precipitated part is taken out of `cum`, so cum + sum(salts nu) is conserved.
 void dry_min_block(bool flagged, const double* residue, const double* cum_old, double* cum, i64 npri,
                    const std::vector<Salt>& order, i64 iw, i64 ih, Arr<double>& salts);
+
+// Marks the blocks that are dry in this step and collects their residues
+// into `dryout`: what a block held when it dried, and what liquid from a wet
+// neighbour carries into a dry block during the step.
+void dry_map(Run& r);
+
+// Adds the step's residues to the cumulative residue (dryout1.cum) and
+// precipitates the salts of the dry-salt list, in list order, in the blocks
+// marked dry; the precipitated amounts are added to the mineral amounts.
+void dry_min(Run& r);
 
 }  // namespace kx::coupling

@@ -4,6 +4,10 @@
 
 #include "common/array.hpp"
 
+namespace kx {
+struct Run;
+}
+
 namespace kx::coupling {
 
 // The option is on for any non-zero reaction option 25; the flow's water
@@ -22,7 +26,7 @@ struct MembraneBlock {
     double aterm = 1.0;
     double phisl = 0.0;      // phi Sl
     double volume = 0.0;     // m3
-    double density = 1000.0; // liquid density, kg/m3
+    double density = 1.0;    // liquid density, kg/L
     bool permeate = false;   // block of the permeate rock
 };
 
@@ -36,5 +40,24 @@ struct MembranePass {
 // start from zero in every pass.
 MembranePass membrane_pass(const std::vector<MembraneBlock>& blocks, double dt, const std::vector<double>& cumul_start,
                            std::vector<double>& cumul);
+
+// Grid routines of the option.
+// First call: water activity term a_w2 = 1, cumulative water 0, the files
+// osmo-flux.dat and permeate.out created with their headers.
+void membrane_setup(Run& r);
+// Every call, before transport: the water total from the flow, the activity
+// term, the membrane-rock and water diffusion coefficients, the start-of-step
+// copy of the cumulative water and the reference water concentration.
+void membrane_terms(Run& r);
+// The diffusion terms of component k with the osmotic variant: water is
+// solved for aterm * C without advection and gains the osmotic flux across
+// membrane connections (ISOT = 10) in its right-hand side.
+void osmodiffusion_lhs(Run& r, i64 k);
+// After the aqueous transport of a pass: the water total, its mass source
+// for the flow, the flux per block and the permeate totals of the pass.
+void membrane_water(Run& r);
+// Once after the accepted pass of a step: the records of osmo-flux.dat (at a
+// print time) and of permeate.out (at a print time or every output-frequency step).
+void membrane_write(Run& r);
 
 }  // namespace kx::coupling

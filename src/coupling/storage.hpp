@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/array.hpp"
+#include "common/block_table.hpp"
 
 namespace kx {
 struct Run;
@@ -84,6 +85,23 @@ struct Storage {
     Arr2<double> trangas1;            // (n, j) partial pressures at the start of the step
     Arr2<double> trangas5;            // (n, j) gas exchange of the step
     Arr2<double> gascons1;            // (n, j) gas concentrations at the start of the step
+
+    // gas-species transport
+    Arr<double> trangas2;             // start-of-step partial pressure of the gas being transported
+    Arr<double> trangas4;             // right-hand side of the gas being transported
+    Arr2<double> gasinj;              // (s, j) moles of gas j injected at source s in the step
+
+    // dry-out: (n, 1) 1 when the block is treated as dry in this step;
+    // (n, 1 + i) residue of component i collected in this step, mol/L medium
+    BlockTable<double> dryout;
+    i64 dry_min_calls = 0;
+
+    // membrane option
+    Arr<double> aterm;                // activity term of water per block
+    Arr<double> h2o_cumul, h2o_cumul0;  // kg of water gained since the start, and its start-of-step copy
+    Arr<double> h2o_flux;             // water flux of the step per block (kg/s)
+    double permeate_total = 0.0, permeate_lday = 0.0;   // water into permeate blocks, kg/s and L/day
+    double membrane_cw0 = 0.0;        // reference water concentration of the osmotic terms
     // One block's chemistry, plugged in by the chemistry: returns the solver's
     // Newton iterations and sets `failed` when the solve did not converge.
     // Called from the parallel loop, once per block that holds enough liquid.

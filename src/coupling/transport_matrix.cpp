@@ -11,11 +11,7 @@ namespace {
 
 constexpr double HOT_SOURCE = 1.8e6;   // J/kg: sources at or above carry no solutes
 
-double liquid_velocity(const Run& r, i64 c) {
-    const i64 nph = r.drv.nn.nph;
-    const i64 k = (c - 1) * nph + r.fl.parnp[1];
-    return r.flw.solute1.size() >= k ? r.flw.solute1(k) : 0.0;
-}
+double liquid_velocity(const Run& r, i64 c) { return darcy_velocity(r, c, r.fl.parnp[1]); }
 
 double area_factor(const Arr<double>& a, i64 c) { return a.size() >= c ? a(c) : 1.0; }
 
@@ -29,6 +25,11 @@ void identity_rows(Run& r) {
 }
 
 }  // namespace
+
+double darcy_velocity(const Run& r, i64 c, i64 phase) {
+    const i64 k = (c - 1) * r.drv.nn.nph + phase;
+    return r.flw.solute1.size() >= k ? r.flw.solute1(k) : 0.0;
+}
 
 bool transport_block(const Run& r, i64 n) {
     return r.drv.e3(n) != 0.0 && r.cpl.solute8(n) > r.chin.constraints(1);

@@ -40,6 +40,10 @@ void restore_indices(Run& r);
 // right-hand side tp4.
 void matrixc_kdd(Run& r, i64 k, const KdDecay& kd, const ComponentState& cs);
 
+// Darcy velocity of phase `phase` across connection c (positive from the
+// second element into the first); 0 when the flow has given none.
+double darcy_velocity(const Run& r, i64 c, i64 phase);
+
 // Whether block n takes part in transport: it has a volume and enough liquid.
 bool transport_block(const Run& r, i64 n);
 

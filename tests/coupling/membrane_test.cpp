@@ -37,7 +37,7 @@ TEST(Membrane, PassesRestartFromTheStepCopyAndTotalsDoNotAccumulate) {
     EXPECT_NEAR(cumul[1], 2.0 + 2.0 * r1, 1e-12);   // one increment, not three
     EXPECT_EQ(cumul[2], 3.0);
     EXPECT_NEAR(p.total, r1 * 2.0 / 10.0, 1e-12);
-    EXPECT_NEAR(p.litres_day, r1 * 2.0 / 10.0 / 1000.0 * 86400.0, 1e-9);
+    EXPECT_NEAR(p.litres_day, r1 * 2.0 / 10.0 / 1.0 * 86400.0, 1e-9);   // density 1 kg/L
     b[0].ut_w = -1.0;                       // non-positive water after transport
     p = membrane_pass(b, 10.0, start, cumul);
     EXPECT_EQ(p.ut_w[0], 1e-6);
