@@ -95,7 +95,18 @@ Peer peer_matrix(i64 nx, i64 ny, i64 nz, double margin = 0.001, double zweight =
     return p;
 }
 
+// The fork thresholds may be set for a scan: KX_FORK_ROWS, KX_FORK_WORDS, KX_SWEEP_ROWS.
+void thresholds_from_environment() {
+    auto set = [](const char* name, i64& v) {
+        if (const char* s = std::getenv(name)) v = std::atoll(s);
+    };
+    set("KX_FORK_ROWS", fork_rows);
+    set("KX_FORK_WORDS", fork_words);
+    set("KX_SWEEP_ROWS", sweep_rows_per_thread);
+}
+
 void BM_PeerMatrixBicgstab(benchmark::State& state) {
+    thresholds_from_environment();
     static const Peer p = peer_matrix(50, 50, 40);
     const i64 n = p.n, nz = static_cast<i64>(p.co.size());
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "common/fixed_format.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,11 @@ void sig_digits(double v, int nd, std::string& digits, int& e) {
         e = 0;
         return;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", nd - 1, std::fabs(v));
+    // to_chars gives printf's %.*e digits (exactly rounded), without its cost
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, nd - 1);
+    if (res.ec == std::errc()) *res.ptr = '\0';
+    else std::snprintf(buf, sizeof buf, "%.*e", nd - 1, std::fabs(v));
     digits.clear();
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -35,14 +39,12 @@ void sig_digits(double v, int nd, std::string& digits, int& e) {
 
 // The exponent part: E+xx for |e| <= 99, +xxx for |e| <= 999, empty when it does not fit.
 std::string exponent(int e) {
-    char buf[16];
-    if (std::abs(e) <= 99)
-        std::snprintf(buf, sizeof buf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
-    else if (std::abs(e) <= 999)
-        std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', std::abs(e));
-    else
-        return {};
-    return buf;
+    const int a = std::abs(e);
+    const char sign = e < 0 ? '-' : '+';
+    auto digit = [](int d) { return static_cast<char>('0' + d); };
+    if (a <= 99) return {'E', sign, digit(a / 10), digit(a % 10)};
+    if (a <= 999) return {sign, digit(a / 100), digit(a / 10 % 10), digit(a % 10)};
+    return {};
 }
 
 }  // namespace

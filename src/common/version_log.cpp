@@ -31,10 +31,30 @@ std::size_t home(std::uint64_t serial, const char* key) {
     return static_cast<std::size_t>(h >> 56);   // 0 .. 255
 }
 
+// Equal texts, compared a word at a time (the first and the last word of
+// the text, overlapping, for texts of up to 16 bytes).
 bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto word8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto word4 = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    const char *x = a.data(), *y = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word8(x + i) != word8(y + i)) return false;
+        return word8(x + n - 8) == word8(y + n - 8);
+    }
+    if (n >= 4) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
     return true;
 }
 
@@ -60,6 +80,13 @@ std::int64_t VersionLog::call(std::string_view key, std::string_view id, std::st
         return e->base + n;
     }
     return slow_call(key, id, purpose, second);
+}
+
+bool VersionLog::bump(std::string_view key) {
+    CacheEntry* e = find(serial_, key);
+    if (e == nullptr) return false;
+    e->slot->n.store(e->slot->n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
 }
 
 std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, std::string_view purpose,

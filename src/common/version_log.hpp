@@ -32,6 +32,10 @@ public:
     std::int64_t call(std::string_view key, std::string_view id, std::string_view purpose,
                       std::string_view second = {});
     std::int64_t count(std::string_view key) const;
+    // Counts a call of `key` if this thread has called it before and returns
+    // true; returns false, counting nothing, when `call` must do it (a first
+    // call, whose record needs the id and purpose).
+    bool bump(std::string_view key);
 
     // One thread's share of a routine's count, on a cache line of its own.
     struct alignas(64) Slot {

@@ -92,6 +92,11 @@ struct State {
 struct Conn : detail::ConnGeometry {
     double dpx0 = 0;
     double u_prev = 0;   // liquid Darcy velocity of the previous assembly
+    double c12 = 0;      // radiative (negative: no conductive) heat exchange factor
+    // Absolute permeabilities of the two sides, the same for every flow state
+    // unless the wellbore model updates them state by state (fixed_k false).
+    bool fixed_k = false;
+    double k1 = 0, k2 = 0;
 };
 
 struct Ctx {
@@ -99,6 +104,8 @@ struct Ctx {
     i64 nk, nk1, neq, nph, nb, pw, nsec, nstates;
     i64 mop3;
     double wup;
+    bool kth_tables = false;   // some source scales its element's conductivity by a time table
+    bool thermal = false;      // the heat balance is solved (NEQ = NK + 1)
     Ctx(Run& run) : r(run) {
         const auto& nn = r.drv.nn;
         nk = nn.nk;
@@ -111,7 +118,14 @@ struct Ctx {
         nstates = neq + 1;
         mop3 = r.drv.svz.mop[3];
         wup = r.drv.dg.wup;
+        thermal = neq == nk1;
+        for (i64 j = 1; j <= std::min(nn.nogn, r.drv.kthtable.size()); ++j)
+            if (r.drv.kthtable(j) > 0) kth_tables = true;
     }
+    // The heat flow of a flow state enters the Jacobian only when the heat balance
+    // is solved; otherwise only the unperturbed state's (the printed heat flow) is
+    // needed, and every state's when the conductivity model prints its steps.
+    bool heat_flow(i64 m) const { return thermal || m == 1 || mop3 >= 6; }
     const double* state_ptr(i64 n, i64 m) { return r.fl.secpar.data() + ((n - 1) * nstates + (m - 1)) * nsec - 1; }
     double pressure(i64 n, i64 m) {
         const i64 o = (n - 1) * nk1 + 1;
@@ -139,6 +153,7 @@ double el_conductivity(Ctx& c, i64 n, i64 mat, double phi, double sl) {
 // other in source order, so source j's table starts after the points of every
 // source before it, whatever element those belong to.
 void apply_kthermfac(Ctx& c, i64 n, double& K) {
+    if (!c.kth_tables) return;
     Run& r = c.r;
     const double t = r.drv.cyc.sumtim + r.drv.dtdm.deltex;
     i64 o = 0;
@@ -161,9 +176,10 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     const double P1 = s1.P, P2 = s2.P;
     const double dpx = (P2 - P1) / cn.d;
     const double T1 = s1.w[c.nsec - 1], T2 = s2.w[c.nsec - 1];
-    const double c12 = r.drv.c12.size() >= cn.i ? r.drv.c12(cn.i) : 0.0;
+    const double c12 = cn.c12;
     double coni = 0.0, dtx = 0.0;
-    if (c12 >= 0.0) {
+    const bool heat = c.heat_flow(m);
+    if (c12 >= 0.0 && heat) {
         double K1 = el_conductivity(c, cn.n1, cn.mat1, cn.phi1, 1.0 - s1.ph(1, 1, pw));
         double K2 = el_conductivity(c, cn.n2, cn.mat2, cn.phi2, 1.0 - s2.ph(1, 1, pw));
         auto tstate = [&](const State& s) {
@@ -184,7 +200,7 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         dtx = (T2 - T1) / cn.d;
         F[nk1] = cn.area * coni * dtx;
     }
-    if (c12 != 0.0) {
+    if (c12 != 0.0 && heat) {
         const double a = T2 + 273.15, b = T1 + 273.15;
         F[nk1] += cn.area * 5.6687e-8 * std::fabs(c12) * (a * a * a * a - b * b * b * b);
     }
@@ -201,24 +217,8 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     const i64 mop17 = r.drv.svz.mop[17];
     const i64 mop24 = r.drv.svz.mop[24];
     for (i64 p = 1; p <= c.nph; ++p) {
-        double k1, k2;
-        auto perm = [&](i64 n, i64 dirn) { return r.drv.perm(dirn, n, 1); };
-        if (isot >= 1 && isot <= 3) {
-            k1 = perm(cn.n1, isot);
-            k2 = perm(cn.n2, isot);
-        } else if (isot == 10) {
-            k1 = k2 = 0.0;
-        } else if (isot == 5 && mop17 > 0) {
-            k1 = r.drv.permwbore7(cn.n1);
-            k2 = r.drv.permwbore7(cn.n2);
-        } else {
-            k1 = perm(cn.n1, 3);
-            k2 = perm(cn.n2, 3);
-        }
-        if (r.drv.ran2 != 0) {
-            k1 *= r.drv.e7(cn.n1);
-            k2 *= r.drv.e7(cn.n2);
-        }
+        double k1 = cn.k1, k2 = cn.k2;
+        if (!cn.fixed_k) detail::side_permeabilities(r, cn, k1, k2);
         if (p == 1) {
             k1 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat1)] / P1;
             k2 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat2)] / P2;
@@ -481,18 +481,25 @@ void multi(Run& r) {
     cp.co2m_flumu = (ident == 2 || ident == 12 || ident == 13 || ident == 14) ? 1 : 0;
     const bool h2o_module = ident == 1 || ident == 3 || ident == 4 || ident == 5 || ident == 7 || ident == 8 || ident == 11;
     const auto& mopr = r.drv.mop_react.mopr;
+    bool h2o_applied = false;   // the water reaction source enters the water equation once
     if (mopr[1] == 0) {
-        if (cp.co2m_flumu == 1 && cp.ico2[1] > 0) qloss_rco2(r);
+        if (cp.co2m_flumu == 1 && cp.ico2[1] > 0) {
+            qloss_rco2(r);
+            h2o_applied = cp.ico2[1] >= 2;
+        }
         if (h2o_module) {
             cp.ico2[2] = 1;
-            if (cp.ico2[1] > 0) qloss_rh2o(r);
+            if (cp.ico2[1] > 0 && !h2o_applied) {
+                qloss_rh2o(r);
+                h2o_applied = true;
+            }
         } else {
             cp.ico2[2] = 0;
         }
     } else {
         cp.ico2[2] = h2o_module ? 1 : 0;
     }
-    if (coupling::membrane_on(mopr[25])) qloss_rh2o(r);   // the membrane water source, whenever the option is on
+    if (coupling::membrane_on(mopr[25]) && !h2o_applied) qloss_rh2o(r);   // the membrane water source, once
     if (mopr[1] == 0) {
         if (ident == 5 && cp.ico2[1] > 0) qloss_rco2(r);
         if (mopr[12] > 0) qreaction(r);
@@ -512,6 +519,9 @@ void multi(Run& r) {
         cn.dpx0 = (u2.P - u1.P) / cn.d;
         // every flow state steers the wellbore update by the previous assembly's velocity
         cn.u_prev = nph >= 2 ? fs.solute1((cn.i - 1) * nph + 2) : 0.0;
+        cn.c12 = r.drv.c12.size() >= cn.i ? r.drv.c12(cn.i) : 0.0;
+        cn.fixed_k = !(cn.isot == 5 && r.drv.svz.mop[17] > 0);
+        if (cn.fixed_k) detail::side_permeabilities(r, cn, cn.k1, cn.k2);
         double Fm[5];
         for (i64 m = 1; m <= 2 * neq + 1; ++m) {
             const i64 m1 = m <= neq + 1 ? m : 1;
@@ -654,6 +664,27 @@ double area_factor(Run& r, const ConnGeometry& g, double dr0, double S1, double 
         if (mop8 == 2) A *= rp.rp[7][us];
     }
     return A;
+}
+
+void side_permeabilities(Run& r, const ConnGeometry& g, double& k1, double& k2) {
+    const auto& d = r.drv;
+    auto perm = [&](i64 n, i64 dirn) { return d.perm(dirn, n, 1); };
+    if (g.isot >= 1 && g.isot <= 3) {
+        k1 = perm(g.n1, g.isot);
+        k2 = perm(g.n2, g.isot);
+    } else if (g.isot == 10) {
+        k1 = k2 = 0.0;
+    } else if (g.isot == 5 && d.svz.mop[17] > 0) {
+        k1 = d.permwbore7(g.n1);
+        k2 = d.permwbore7(g.n2);
+    } else {
+        k1 = perm(g.n1, 3);
+        k2 = perm(g.n2, 3);
+    }
+    if (d.ran2 != 0) {
+        k1 *= d.e7(g.n1);
+        k2 *= d.e7(g.n2);
+    }
 }
 
 void connection_geometry(Run& r, i64 i, ConnGeometry& g) {

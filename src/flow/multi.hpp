@@ -38,6 +38,9 @@ struct ConnGeometry {
     }
 };
 void connection_geometry(Run& r, i64 i, ConnGeometry& g);
+// Absolute permeabilities of the two sides of a connection (by ISOT, the
+// wellbore permeabilities, the random-field factors).
+void side_permeabilities(Run& r, const ConnGeometry& g, double& k1, double& k2);
 // Area factor of the liquid phase with advective flow for a negative ISOT (1 otherwise);
 // sets the connection's diffusive and the element's area factors, and may change
 // k1, k2, kr1, kr2 for ISOT -13 to -15.

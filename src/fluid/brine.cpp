@@ -5,6 +5,7 @@
 
 #include "common/fixed_format.hpp"
 #include "common/run.hpp"
+#include "fluid/memo.hpp"
 #include "fluid/report.hpp"
 #include "fluid/water.hpp"
 
@@ -136,6 +137,18 @@ void visb(double T, double xs, i64 ie14, double viswat, double& mu) {
 }
 
 bool satb(double T, double xs, i64 ie14, double& psb, double& t_bad, bool& kelvin) {
+    thread_local Memo<3, 1> memo;
+    const Memo<3, 1>::Key key{T, xs, static_cast<double>(ie14)};
+    if (const auto* v = memo.find(key)) {
+        psb = (*v)[0];
+        return true;
+    }
+    if (!satb_formula(T, xs, ie14, psb, t_bad, kelvin)) return false;
+    memo.put(key, {psb});
+    return true;
+}
+
+bool satb_formula(double T, double xs, i64 ie14, double& psb, double& t_bad, bool& kelvin) {
     double te = T;
     if (ie14 == 0) {
         const double tk = T + 273.15;
@@ -169,6 +182,11 @@ void movo(double T, double& v, double& rho_co2) {
 
 void solut(double T, double& hsol, double xs, i64 ie14) {
     if (ie14 > 0) xs = 0.0;
+    thread_local Memo<2, 1> memo;
+    if (const auto* v = memo.find({T, xs})) {
+        hsol = (*v)[0];
+        return;
+    }
     const double m = molality(xs);
     const double tk = T + 273.15;
     const double k = 783.666 + 19.6025 * T + 0.820574 * T * T - 7.40674e-3 * std::pow(T, 3) + 2.1838e-5 * std::pow(T, 4) -
@@ -177,6 +195,7 @@ void solut(double T, double& hsol, double xs, i64 ie14) {
     hsol = -8314.56 * tk * tk *
            (std::log(10.0) * m * (-7.17823e-4 + 9.87708e-6 * T - 3.11478e-8 * T * T + 4.32932e-11 * T * T * T) + kp / k) /
            44.0098;
+    memo.put({T, xs}, {hsol});
 }
 
 double akrel(double phi_f, i64 ie11, double fe1, double fe2) {

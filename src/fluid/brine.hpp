@@ -24,6 +24,8 @@ bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 
 bool tcrit(double xs, double& tc);
 void visb(double T, double xs, i64 ie14, double viswat, double& mu);
 bool satb(double T, double xs, i64 ie14, double& psb, double& t_bad, bool& kelvin);
+// The same without the per-thread store of recent results.
+bool satb_formula(double T, double xs, i64 ie14, double& psb, double& t_bad, bool& kelvin);
 void halite(double T, double& xeq);
 double dhal(double T, double P);
 double hhal(double T);

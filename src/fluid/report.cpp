@@ -68,7 +68,10 @@ void screen(Run& r, const std::string& line) {
 
 void version(Run& r, std::string_view name, std::string_view ver, std::string_view date,
              std::string_view purpose, std::string_view second) {
-    // Composed on the stack: this runs on every call of the correlations.
+    // This runs on every call of the correlations: after this thread's first
+    // call only the count moves, and the id is composed (on the stack) only
+    // when the record may have to be written.
+    if (r.vers.bump(name)) return;
     char id[96];
     std::memset(id, ' ', 18);
     const std::size_t nn = std::min<std::size_t>(name.size(), 9), nv = std::min<std::size_t>(ver.size(), 9);

@@ -6,6 +6,7 @@
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/run.hpp"
+#include "fluid/memo.hpp"
 #include "fluid/report.hpp"
 
 namespace kx::fluid {
@@ -83,6 +84,18 @@ bool sat(double T, double& ps) {
 bool cowat(double T, double P, double& rho, double& u) { return cowat_uncapped(std::min(T, 360.0), P, rho, u); }
 
 bool cowat_uncapped(double T, double P, double& rho, double& u) {
+    thread_local Memo<2, 2> memo;
+    if (const auto* v = memo.find({T, P})) {
+        rho = (*v)[0];
+        u = (*v)[1];
+        return true;
+    }
+    if (!cowat_formula(T, P, rho, u)) return false;
+    memo.put({T, P}, {rho, u});
+    return true;
+}
+
+bool cowat_formula(double T, double P, double& rho, double& u) {
     const double th = (T + 273.15) / kTc;
     const double be = P / kPc;
     const double th2 = th * th;

@@ -23,6 +23,8 @@ bool sat(double T, double& ps);                                // false: T < 1 C
 bool cowat(double T, double P, double& rho, double& u);        // false: sqrt argument < 0
 // The same equations at T itself: cowat evaluates above 360 C at 360 C.
 bool cowat_uncapped(double T, double P, double& rho, double& u);
+// The equations themselves, without the per-thread store of recent results.
+bool cowat_formula(double T, double P, double& rho, double& u);
 void supst(double T, double P, double& rho, double& u);
 void visw(double T, double P, double ps, double& mu);
 void viss(double T, double P, double rho, double& mu);

@@ -10,9 +10,6 @@ namespace kx::solvers {
 
 namespace {
 
-// Loops below this many block rows (or vector words) stay on the calling thread.
-constexpr i64 FORK_ROWS = 400000;
-constexpr i64 FORK_WORDS = 2000000;
 // Words per partial sum of an inner product.
 constexpr i64 DOT_CHUNK = 4096;
 
@@ -105,7 +102,7 @@ void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<
     // a level costs a barrier: fork only when levels hold enough rows per thread
     const i64 nlev = static_cast<i64>(ptr.size()) - 1;
     const bool wide = nlev > 0 && nb / nlev >= sweep_rows_per_thread * omp_get_max_threads();
-    if (!wide || !forks(nb, FORK_ROWS)) {
+    if (!wide || !forks(nb, fork_rows)) {
         if (forward)
             for (i32 i = 0; i < nb; ++i) f(i);
         else
@@ -122,7 +119,7 @@ void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<
 
 template <class F>
 void rows_for(i32 nb, F f) {
-#pragma omp parallel for schedule(static) if (forks(nb, FORK_ROWS))
+#pragma omp parallel for schedule(static) if (forks(nb, fork_rows))
     for (i32 i = 0; i < nb; ++i) f(i);
 }
 
@@ -395,7 +392,7 @@ bool same_pattern(const TripletMap& map, i64 nz, const i64* irn, const i64* icn)
     const i32* mi = map.irn.data();
     const i32* mj = map.icn.data();
     i64 bad = 0;
-#pragma omp parallel for schedule(static) reduction(+ : bad) if (forks(nz, FORK_WORDS))
+#pragma omp parallel for schedule(static) reduction(+ : bad) if (forks(nz, fork_words))
     for (i64 k = 0; k < nz; ++k) bad += (irn[k] != mi[k]) | (icn[k] != mj[k]);
     return bad == 0;
 }
@@ -405,12 +402,12 @@ void fill_values(const TripletMap& map, const double* co, BlockCsr& a) {
     const i64 nvals = static_cast<i64>(a.val.size());
     const i32* src = map.src.data();
     if (map.one_to_one) {
-#pragma omp parallel for schedule(static) if (forks(nvals, FORK_WORDS))
+#pragma omp parallel for schedule(static) if (forks(nvals, fork_words))
         for (i64 s = 0; s < nvals; ++s) v[s] = co[src[s]];
         return;
     }
     const i32* sp = map.slot_ptr.data();
-#pragma omp parallel for schedule(static) if (forks(nvals, FORK_WORDS))
+#pragma omp parallel for schedule(static) if (forks(nvals, fork_words))
     for (i64 s = 0; s < nvals; ++s) {
         double t = 0.0;
         for (i32 q = sp[s]; q < sp[s + 1]; ++q) t += co[src[q]];
@@ -471,7 +468,7 @@ double chunked_dot(i64 n, const double* __restrict a, const double* __restrict b
         heap.resize(static_cast<std::size_t>(nc));
         part = heap.data();
     }
-#pragma omp parallel for schedule(static) if (forks(n, FORK_WORDS))
+#pragma omp parallel for schedule(static) if (forks(n, fork_words))
     for (i64 c = 0; c < nc; ++c) {
         const i64 i0 = c * DOT_CHUNK, i1 = std::min(n, i0 + DOT_CHUNK);
         double s = 0.0;

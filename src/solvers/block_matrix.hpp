@@ -22,6 +22,10 @@ using i32 = std::int32_t;
 // host with more busy threads than cores a barrier waits for descheduled
 // threads, so the level-parallel sweeps pay only on very wide levels.
 inline i64 sweep_rows_per_thread = 4096;
+// Loops over fewer block rows (products, factorisation, sweeps) or vector words
+// (vector operations, inner products, refill) stay on the calling thread.
+inline i64 fork_rows = 400000;
+inline i64 fork_words = 2000000;
 
 // Largest block size the block kernels are built for.
 inline constexpr int MAX_BLOCK = 5;

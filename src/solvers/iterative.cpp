@@ -20,7 +20,7 @@ namespace {
 // is the same on any number of threads); inner products sum fixed chunks.
 template <class F>
 void each(i64 n, F f) {
-#pragma omp parallel for schedule(static) if (n >= 2000000 && !omp_in_parallel())
+#pragma omp parallel for schedule(static) if (n >= fork_words && omp_get_max_threads() > 1 && !omp_in_parallel())
     for (i64 i = 0; i < n; ++i) f(i);
 }
 

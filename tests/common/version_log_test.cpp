@@ -26,3 +26,26 @@ TEST(VersionLog, OneFirstCallPerRunAndKeysComparedByText) {
     EXPECT_EQ(log.count("A_LONG_ROUTINE_NAME_ONE"), 1);
     EXPECT_EQ(log.count("A_LONG_ROUTINE_NAME_TWO"), 2);
 }
+
+TEST(VersionLog, ReusedKeyBufferWithOtherTextIsAnotherRoutine) {
+    // One buffer, so every key has the same address: the texts alone tell the
+    // routines apart, for every length and every position of the one differing byte.
+    kx::VersionLog log;
+    char buf[24];
+    for (std::size_t n = 1; n <= 20; ++n) {
+        for (std::size_t pos = 0; pos < n; ++pos) {
+            for (char c : {'A', 'B'}) {
+                for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<char>('a' + i);
+                buf[pos] = c;
+                const std::string_view key(buf, n);
+                EXPECT_EQ(log.call(key, "ID", "purpose"), 1) << n << " " << pos << " " << c;
+                EXPECT_TRUE(log.bump(key));
+            }
+        }
+    }
+    buf[0] = 'A';
+    for (std::size_t i = 1; i < 5; ++i) buf[i] = static_cast<char>('a' + i);
+    EXPECT_EQ(log.count(std::string_view(buf, 5)), 2);
+    EXPECT_FALSE(log.bump("NEVER_CALLED"));
+    EXPECT_EQ(log.count("NEVER_CALLED"), 0);
+}
