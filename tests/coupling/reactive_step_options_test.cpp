@@ -315,6 +315,22 @@ TEST(ReactiveStepMembrane, OneRecordPerAcceptedStepAndOneIncrementPerStep) {
     EXPECT_EQ(osmo[3].substr(70, 14), "  0.980000E+00");
 }
 
+TEST(ReactiveStepMembrane, ARejectedStepAndItsRepeatAddTheWaterOnce) {
+    omp_set_num_threads(1);
+    MembranePair t("membrane_repeat");
+    kx::Run& r = t.g.r();
+    r.chin.control2(1) = 3;        // the flow is repeated while the pass has not converged
+    r.chin.iconvergence(2) = 2;    // the second pass is accepted at the limit
+    const double flux = 18.015e-3 * 55.50929781 * MembranePair::W * (-(0.083144 * 298.15 / 0.018) * std::log(0.98));
+    t.g.step();
+    ASSERT_EQ(r.cpl.args.status, 0);
+    EXPECT_EQ(r.files.get("permeate.out").lines().size(), 1u);   // nothing written for a rejected pass
+    coupling::couple(r, r.cpl.args);   // the repeat of the step
+    ASSERT_EQ(r.cpl.args.status, 1);
+    EXPECT_NEAR(r.cpl.h2o_cumul(2), flux * t.g.dt, 1e-9 * flux * t.g.dt);
+    EXPECT_EQ(r.files.get("permeate.out").lines().size(), 2u);
+}
+
 // ---------------------------------------------------------------- sedimentation
 
 // A column 1 -> 2 -> 3 of 1, 2 and 4 m3 with one mineral (molar volume
