@@ -392,7 +392,7 @@ void couple(Run& r, CoupleArgs& a) {
     if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);
     diffusion_coefficients(r);
     const bool membrane = membrane_on(d.mop_react.mopr[25]);
-    if (membrane && have_state(r)) membrane_terms(r);
+    if (membrane && have_state(r)) membrane_terms(r, a.status != 0);
     matrixc_implicit(r, c.cs);
     save_matrix(r);
 

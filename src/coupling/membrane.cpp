@@ -77,7 +77,7 @@ void membrane_setup(Run& r) {
     p.write("   Time(s)     Total H2O (kg/s)     L/day  ");
 }
 
-void membrane_terms(Run& r) {
+void membrane_terms(Run& r, bool new_step) {
     auto& cp = r.cpl;
     auto& cg = r.chs.chemgrid;
     const i64 nel = r.drv.nn.nel, npri = npri_of(r), iw = water_of(r);
@@ -93,7 +93,8 @@ void membrane_terms(Run& r) {
             for (i64 i = 1; i <= npri; ++i) cp.aqdiffus_species(i, n) = db.size() >= i ? db.d0(i) : 0.0;
         const double dw = mem ? (db.size() >= iw ? db.d0(iw) : 0.0) : 2.3e-9;
         cp.aqdiffus_species(iw, n) = dw / cp.aterm(n);
-        cp.h2o_cumul0(n) = cp.h2o_cumul(n);
+        // a repeat of a rejected step starts again from the same copy
+        if (new_step) cp.h2o_cumul0(n) = cp.h2o_cumul(n);
     });
     cp.membrane_cw0 = WATER_MOL_PER_KG * r.chin.aqdiffus_last(1);
 }
