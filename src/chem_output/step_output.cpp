@@ -2,18 +2,28 @@
 
 #include <string>
 
+#include "chem_output/mass_balance.hpp"
 #include "chem_output/write_iter.hpp"
+#include "chem_output/write_plot.hpp"
+#include "chem_output/write_time.hpp"
+#include "coupling/storage.hpp"
 
 namespace kx::chem_output {
 
 void mass_balance_step(Run& r, i64 ncall, double deltex) {
-    (void)r;
-    (void)ncall;
-    (void)deltex;
+    compute_mass(r, ncall, deltex);
+    if (r.drv.mop_react.mopr[8] > 3 && r.flw.printc == 1) write_mass(r);
+}
+
+void initial_output(Run& r) {
+    // a run without the chemistry's control input names no plot files
+    if (!r.chin.aq_plot_file().empty()) write_plot(r);
+    write_time_series(r);
 }
 
 void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter) {
     const auto& d = r.drv;
+    if (r.flw.printc == 1 && !r.chin.aq_plot_file().empty()) write_plot(r);
     // An output frequency of 0 writes no periodic records: only the first 20
     // steps, the last step and the every-step option write then.
     const i64 freq = r.chin.wricon(1);
@@ -21,6 +31,7 @@ void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter) {
     const bool periodic = (freq != 0 && kcyc % freq == 0) || kcyc <= 20;
     // Without an end time (TIMAX = 0) there is no last step to mark.
     const bool last = d.dfm.timax != 0.0 && r.chin.kk1(6) >= d.dfm.timax;
+    if (periodic) write_time_series(r);
     if (!(periodic || last || r.chin.wricon(8) == 1)) return;
     const std::string file = r.chin.iter_file();
     if (file.empty()) return;

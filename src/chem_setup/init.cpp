@@ -12,6 +12,28 @@
 
 namespace kx::chem_setup {
 
+void read_waters_and_zones(ChemInp& rd) {
+    Run& r = rd.r;
+    auto& res = r.chs.init_results;
+    geochem::Workspace last_water;
+    const WaterTallies t = read_waters(rd, last_water);
+    res.water_iter_max = t.max_iter;
+    res.water_iter_max2 = t.max_iter2;
+    res.water_iter_mean = t.mean_iter;
+    for (i64 i = 1; i <= MAX_PRI; ++i) res.water_icon(i) = t.icon(i);
+    MineralZoneLists lists;
+    read_mineral_zones(rd, lists);
+    for (i64 m = 1; m <= MAX_MIN; ++m) {
+        res.zone_kin_area(m) = lists.area(m);
+        res.zone_kin_radius(m) = lists.radius(m);
+    }
+    read_gas_zones(rd);
+    read_perm_zones(rd);
+    read_adsorption_zones(rd);
+    read_kd_zones(rd);
+    read_exchange_zones(rd, last_water);
+}
+
 void init(Run& r, LogK25& k25) {
     r.vers.call("init", "init     2.4       8 February  2017", "Read and initialize chemical input data");
     chem_input::size_db_tables(r.chin);
@@ -73,24 +95,7 @@ void init(Run& r, LogK25& k25) {
 
     // the per-block state, sized from the counts of the system just built
     size_chem_state(r, r.flw.transpor1);
-    auto& res = r.chs.init_results;
-    geochem::Workspace last_water;
-    const WaterTallies t = read_waters(rd, last_water);
-    res.water_iter_max = t.max_iter;
-    res.water_iter_max2 = t.max_iter2;
-    res.water_iter_mean = t.mean_iter;
-    for (i64 i = 1; i <= MAX_PRI; ++i) res.water_icon(i) = t.icon(i);
-    MineralZoneLists lists;
-    read_mineral_zones(rd, lists);
-    for (i64 m = 1; m <= MAX_MIN; ++m) {
-        res.zone_kin_area(m) = lists.area(m);
-        res.zone_kin_radius(m) = lists.radius(m);
-    }
-    read_gas_zones(rd);
-    read_perm_zones(rd);
-    read_adsorption_zones(rd);
-    read_kd_zones(rd);
-    read_exchange_zones(rd, last_water);
+    read_waters_and_zones(rd);
 
     r.say("   --> reading of initial input data complete");
     for (RecordFile* f : {&rd.out, &rd.log}) {

@@ -22,6 +22,11 @@ struct LogK25 {
 // the returned reader stands after the exchange block.
 void init(Run& r, LogK25& k25);
 
+// The lower part of chemical.inp (the reader stands before the waters'
+// count record, the per-block state is sized): the waters, then the six zone
+// blocks; the results for the time loop go to `init_results`.
+void read_waters_and_zones(ChemInp& rd);
+
 // The blocks, in the order init reads them.
 void read_primary_species(ChemInp& rd);
 void read_aqueous_kinetics(ChemInp& rd);

@@ -8,6 +8,8 @@
 #include "chem_input/db_highpt.hpp"
 #include "common/messages.hpp"
 #include "common/run.hpp"
+#include "coupling/diffusion.hpp"
+#include "coupling/fugacity.hpp"
 #include "fluid/water.hpp"
 #include "geochem/logk.hpp"
 #include "geochem/surface_sites.hpp"
@@ -66,6 +68,7 @@ bool speciate_water(Run& r, WaterInput& in, geochem::Workspace& w, i64& iter) {
     w.tc = in.t;
     w.tk = in.t + 273.15;
     w.p = in.p;
+    if (w.n.ngas > 0) coupling::fugacomp(r, 0, w.tk, w.p, w.fugac);
     w.f_t = (1.0 / w.tk - 1.0 / 298.15) / 0.0083144;
     if (r.drv.mop_react.mopr[17] == 1) {
         auto sp = [](Arr<double>& a) { return std::span<double>(a.data(), static_cast<std::size_t>(a.size())); };
@@ -124,6 +127,8 @@ void store_initial_water(Run& r, i64 wnum, const WaterInput& in, const geochem::
             cs.min_si(n, m) = w.si(m);
         }
         for (i64 m = 1; m <= w.n.nmkin; ++m) cs.min_si(n, nmequ + m) = std::log10(w.omega(m));
+        // electrical conductivity of the block's water (sized with the reactive step's arrays)
+        if (r.cpl.electcond.size() >= n && g.e6.size() >= n) coupling::electric_cond(r, n, g.e6(n));
     }
 }
 

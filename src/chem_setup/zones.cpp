@@ -11,6 +11,7 @@
 #include "chem_input/db_common.hpp"
 #include "chem_setup/chem_inp.hpp"
 #include "common/fixed_format.hpp"
+#include "common/messages.hpp"
 #include "common/run.hpp"
 #include "geochem/activity.hpp"
 #include "geochem/exchange.hpp"
@@ -70,7 +71,7 @@ enum class Kind { mineral, gas, perm, adsorption, kd, exchange };
 
 // Parses the record in hand into the items; a bad value or a record that
 // ends before the last item is the block's read error.
-void parse_zone(ChemInp& rd, Kind k, i64 number, const std::vector<std::pair<const char*, ListTarget>>& items) {
+void parse_zone(ChemInp& rd, Kind k, const i64& number, const std::vector<std::pair<const char*, ListTarget>>& items) {
     std::vector<ListTarget> t;
     for (const auto& i : items) t.push_back(i.second);
     const ListResult res = list_read(rd.rec, t);
@@ -137,6 +138,30 @@ void spread(Run& r, i64 col, const ZoneIndex& index, const std::vector<std::size
         const std::vector<std::size_t>& list = it != merged.end() ? it->second : every;
         for (std::size_t p : list) apply(n, p);
     }
+}
+
+// The grain radius, surface area and area unit flag after a kinetic
+// mineral's record, read free-format from the file: they may continue over
+// several lines and a "/" ends them early (the rest keep 0).
+void read_kinetic_values(ChemInp& rd, i64 number, double& rad, double& area, i64& imflg) {
+    const std::vector<std::pair<const char*, ListTarget>> items = {
+        {"grain radius", &rad}, {"surface area", &area}, {"area unit flag", &imflg}};
+    std::vector<ListTarget> t;
+    for (const auto& i : items) t.push_back(i.second);
+    const i64 start = rd.in.position();
+    const ListResult res = list_read(rd.in, t);
+    if (res.line > 0) {
+        rd.line = res.line;
+        const auto& l = rd.in.lines()[static_cast<std::size_t>(res.line - 1)];
+        rd.rec = l.substr(0, std::min<std::size_t>(l.size(), 200));
+    }
+    const auto f = static_cast<std::size_t>(res.filled);
+    const char* item = f < items.size() ? items[f].first : "record";
+    if (res.status == ListStatus::end_of_file)
+        input_error("chemical.inp", rd.in.position() + 1, item,
+                    "end of file where a record is due (the record began on line " + std::to_string(start + 1) + ")");
+    if (res.status == ListStatus::bad_token)
+        zone_read_error(rd, Kind::mineral, number, item, "value '" + res.bad + "' cannot be read");
 }
 
 i64 find_name(const Run& r, i64 first, i64 last, i64 offset, const std::string& nm) {
@@ -277,13 +302,10 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
             }
             if (gk != 0) {
                 const auto m = static_cast<std::size_t>(gk - nmequ);
-                double rad = 0.0, area = 0.0;
-                i64 imflg = 0;
-                rd.read_list({{"grain radius", &rad}, {"surface area", &area}, {"area unit flag", &imflg}},
-                             Exit::minerals);
-                z.rad[m] = rad;
-                z.area[m] = area;
-                z.imflg[m] = imflg;
+                read_kinetic_values(rd, z.number, z.rad[m], z.area[m], z.imflg[m]);
+                if (z.imflg[m] == 0 && !(ci.minprop(gk, 2) > 0.0))
+                    zone_stop(rd, {"", "     Mineral " + A(nm, 12) + " has no molar volume"}, false, false,
+                              "area unit flag", "an area per gram of " + nm + " needs its molar volume");
             }
             rd.next("mineral record or the terminator");
         }
@@ -571,15 +593,20 @@ void read_kd_zones(ChemInp& rd) {
         rd.chem(" Kd zone dimension (30) is not enough");
         rd.stop("number of Kd zones", "more than 30 Kd zones");
     }
-    kd.kd.resize(std::max<i64>(nz, 0), MAX_KDD, 0.0);
-    kd.rhos.resize(std::max<i64>(nz, 0), MAX_KDD, 0.0);
+    struct Entry {
+        i64 zone, d;
+        double kd, sden;
+    };
+    std::vector<Entry> entries;
+    i64 rows = std::max<i64>(nz, 0);
     for (i64 iz = 1; iz <= nz; ++iz) {
         i64 number = 0;
         rd.skip_comments("Kd zone number");
         parse_zone(rd, Kind::kd, number, {{"Kd zone number", &number}});
-        if (number < 1 || number > nz)
-            zone_stop(rd, {" Kd zone number" + I(number, 5) + " is outside 1 to the number of Kd zones" + I(nz, 3)},
-                      true, false, "Kd zone number", "a Kd zone number is 1 to the number of Kd zones");
+        if (number < 1 || number > MAX_KD_ZONES)
+            zone_stop(rd, {" Kd zone number" + I(number, 5) + " is outside 1 to 30"}, true, false, "Kd zone number",
+                      "a Kd zone number is 1 to 30");
+        rows = std::max(rows, number);
         rd.chem("");
         rd.chem(" Kd ZONE= " + I(number, 3));
         rd.chem(" species   solid-density(Sden,kg/dm**3)  Kd(l/kg=mass/kg solid / mass/l");
@@ -599,12 +626,19 @@ void read_kd_zones(ChemInp& rd) {
             if (d == 0)
                 zone_stop(rd, {"Error: The Kd species name is not correct"}, true, false, "species name",
                           nm + " is not a species with Kd or decay");
-            kd.kd(number, d) = kdv;
-            kd.rhos(number, d) = sden;
+            entries.push_back({number, d, kdv, sden});
             rd.next("Kd record or the terminator");
         }
     }
-    for (i64 z = 1; z <= nz; ++z)
+    // Every zone a block may name has its row (a zone numbered above the
+    // count too); a species a zone leaves out has retardation factor 1.
+    kd.kd.resize(rows, MAX_KDD, 0.0);
+    kd.rhos.resize(rows, MAX_KDD, 0.0);
+    for (const Entry& e : entries) {
+        kd.kd(e.zone, e.d) = e.kd;
+        kd.rhos(e.zone, e.d) = e.sden;
+    }
+    for (i64 z = 1; z <= rows; ++z)
         for (i64 d = 1; d <= MAX_KDD; ++d)
             if (kd.kd(z, d) == 0.0 && kd.rhos(z, d) == 0.0) kd.kd(z, d) = 1.0;
     count_line(rd, "Total number of Kd zones= " + I(nz, 3));

@@ -19,6 +19,7 @@
 #include "common/run.hpp"
 #include "coupling/feedback.hpp"
 #include "coupling/fugacity.hpp"
+#include "coupling/reaction_source.hpp"
 #include "fluid/water.hpp"
 #include "geochem/logk.hpp"
 #include "geochem/newtoneq.hpp"
@@ -41,6 +42,30 @@ void ChemWorkspaces::ensure(const Run& r) {
     ws.resize(n);
     for (auto& w : ws)
         if (w.nvar_max == 0) geochem::size_workspace(w, r);
+}
+
+void block_conditions(const Run& r, i64 n, BlockConditions& c) {
+    const auto& cp = r.cpl;
+    const auto& d = r.drv;
+    const auto& f = r.flw;
+    c.tc = f.heattran(n, 1);
+    c.tk = f.heattran(n, 2);
+    c.p = d.e5(n) / 1e5;
+    c.rho = cp.wdensity(n, 1);
+    c.xw = cp.xw(n);
+    const bool monitored = r.chin.control2(3) == 2 && f.permsav.size() >= n;
+    c.phi = monitored ? f.permsav(n) : d.e4(n);
+    c.sl = cp.solute8(n);
+    c.sg = cp.solute9(n);
+    c.sl_prev = cp.solute6(n);
+    c.phisl = cp.phisat(n, 1);
+    c.gasfac = cp.gasfac(n);
+    c.afactor = f.afactorr.size() >= n ? f.afactorr(n) : 0.0;
+    c.rock_density = f.rock_density1.size() >= n ? f.rock_density1(n) : 2.65;
+    const double v = d.e3(n);
+    const bool dry = cp.dryout.blocks() >= n && cp.dryout(n, 1) >= 1.0;   // its solutes are residues
+    c.skip = dry || c.sl <= r.chin.constraints(1) || v <= 1e-15 || v >= 1e20 || c.phi < 1e-10 ||
+             (r.chin.control2(1) == 1 && cp.resolve(n) == 0);
 }
 
 BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Workspace& w) {
@@ -93,10 +118,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         });
         return out;
     }
+    // later sequential iterations of an iterative scheme: the totals of
+    // transport hold the sources of the last pass, which the solve finds again
+    auto& cp = r.cpl;
+    const bool iterative = ci.control2(1) != 2;
+    const bool later = r.flw.iteration[2] >= 2 && iterative;
+    if (later)
+        for (i64 i = 1; i <= npri; ++i) w.tt(i) -= cp.esrc(n, i) + cg.rsource(n, i);
     for (i64 g = 1; g <= ngas; ++g)
         for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q) {
             const i64 s = ci.ichemnode.gas(g, 1 + q);
-            if (c.phisl > 0.0) w.tt(s) += ci.chemnode.gas_stq(g, q) * cg.gas(n, g) / c.phisl;
+            const double nu = ci.chemnode.gas_stq(g, q);
+            if (c.phisl > 0.0) w.tt(s) += nu * cg.gas(n, g) / c.phisl;
+            if (later) w.tt(s) -= nu * cp.trangas5(n, g);
         }
     const i64 nsites = cs.multixsite1, nexc = ci.ichemcons(12);
     const double rs = c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
@@ -117,6 +151,9 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
                           : std::max(cg.ut(n, i), 1e-7 / std::max(ci.chemcons2(i, 2), 1.0)) / c.rho;
         for (i64 k = 1; k <= naqx; ++k) w.cs(k) = 1e-10 / std::max(std::fabs(ci.chemcons.z(npri + k)), 1.0);
     }
+    // the start values, against which the change of the solve is measured
+    std::array<double, 64> start{};
+    for (i64 i = 1; i <= npri && i <= 64; ++i) start[static_cast<std::size_t>(i - 1)] = i <= naq ? w.cp(i) : cg.conc(n, i);
     if (iw > 0) w.cp(iw) = h2o_kgl;
     for (i64 i = 1; i <= npri; ++i) w.U2(i) = cg.ut(n, i);
     if (iw > 0) w.U2(iw) = w.tt(iw);
@@ -157,7 +194,10 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
                 w.kin_start(g - nmequ) = tot;
             }
         }
-        const double ca = 1.0 / (1000.0 * c.rho * c.phi);
+        // areas per water: of the wetted part of the pore surface when the
+        // element's area factor is below its liquid saturation
+        const double ca = (c.afactor > 0.0 && c.afactor < c.sl) ? c.afactor / (1000.0 * c.rho * c.phisl)
+                                                                : 1.0 / (1000.0 * c.rho * c.phi);
         rsfarea(r, n, w.area_kin, ca, 1.0 - c.phi);
     }
     for (i64 m = 1; m <= nmequ; ++m) w.dmin(m) = cs.prevconc.dmin(n, m) * 1e-6;
@@ -201,18 +241,54 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         }
         return out;
     }
+    for (i64 i = 1; i <= npri && i <= 64; ++i) cs.prevconc.conc(n, i) = start[static_cast<std::size_t>(i - 1)];
+    for (i64 k = 1; k <= naqx && i64(npri + k) <= 64; ++k) cs.prevconc.conc(n, npri + k) = cg.conc(n, npri + k);
+
+    // sources of the equilibrium minerals, kinetic minerals and gases for the
+    // next sequential iteration
+    const auto& stq = ci.chemnode.min_stq;
+    const auto& slots = ci.ichemnode.min;
+    if (iterative && ci.iconvergence(2) > 1) {
+        for (i64 i = 1; i <= npri; ++i) {
+            cp.esrc(n, i) = 0.0;
+            cg.rsource(n, i) = 0.0;
+        }
+        for (i64 g = 1; g <= ngas; ++g) cp.trangas5(n, g) = 0.0;
+        for (i64 m = 1; m <= nmequ; ++m)
+            for (i64 j = 1; j <= slots(m, 1); ++j) cp.esrc(n, slots(m, 1 + j)) -= stq(m, j) * w.dmin(m);
+        for (i64 m = 1; m <= nkin; ++m) {
+            const i64 g = nmequ + m;
+            for (i64 j = 1; j <= slots(g, 1); ++j) cg.rsource(n, slots(g, 1 + j)) += stq(g, j) * w.rate(m) * dt * h2o_kgl;
+            if (cp.minkin4.dim1() >= n) cp.minkin4(n, m, 1) = w.rate(m);
+        }
+        for (i64 g = 1; g <= ngas; ++g) {
+            const double dg = c.phisl > 0.0 ? w.cmg(g) - cg.gas(n, g) / c.phisl : w.cmg(g);
+            cp.trangas5(n, g) += dg;
+            for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q)
+                cp.esrc(n, ci.ichemnode.gas(g, 1 + q)) -= ci.chemnode.gas_stq(g, q) * dg;
+        }
+    }
+
+    // the CO2 and water that the minerals take from or give to the solution
+    const bool co2_flow = r.cpl.co2m_flumu == 1;
+    const i64 ico2 = r.cpl.ico2[1];
+    const MineralTables tables{&slots, &stq};
+    double co2_min = 0.0, h2o_min = 0.0;
+    if (co2_flow && ico2 > 0)
+        gash2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, cs.co2_gene, iw, w.dmin, w.rate, 44.0,
+                              co2_min, h2o_min);
+    if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, iw, w.dmin, w.rate, h2o_min);
 
     // store the block
     const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
     double dmax = 0.0;
     for (i64 i = 1; i <= npri; ++i) {
-        const double old = cg.conc(n, i), now = w.cp(i);
+        const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i), now = w.cp(i);
         if (i != iw) {
             const double s = 0.5 * std::fabs(now + old);
             if (s > 0.0) dmax = std::max(dmax, std::fabs(now - old) / s);
         }
         cg.conc(n, i) = now;
-        cs.prevconc.conc(n, i) = now;
     }
     if (iw > 0) cg.conc(n, iw) = kWaterMolal;
     const i64 mopr12 = r.drv.mop_react.mopr[12];
@@ -220,7 +296,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     for (i64 k = 1; k <= naqx; ++k) {
         const double old = cg.conc(n, npri + k);
         cg.conc(n, npri + k) = w.cs(k);
-        cs.prevconc.conc(n, npri + k) = w.cs(k);
         if (mopr12 >= 2) {
             cs.dhreact.complex(n, k) = w.dh_aq(k);
             heat += (w.cs(k) - old) * w.dh_aq(k);
@@ -244,6 +319,10 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             cs.dhreact.mineral(n, g) = w.dh_kin(m);
             heat -= w.dh_kin(m) * dt * w.rate(m);
         }
+        if (cp.minkin4.dim1() >= n) {
+            cp.minkin4(n, m, 1) = w.rate(m);
+            cp.minkin4(n, m, 2) = w.area_kin(m);
+        }
         cs.kincons2.omega(n, m) = w.omega_dir(m);
         // the solver's kinetic sources carry its converged water amount, so the
         // solid loses what the solution gains
@@ -266,7 +345,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             if (od > 1.0) cs.kincons2.grain_count(n, m) *= vmin / v;
         }
     }
-    const bool co2_flow = r.cpl.co2m_flumu == 1;
     for (i64 g = 1; g <= ngas; ++g) {
         const double old = cg.gas(n, g);
         if (cs.gasfix.flag(g) == 0) cg.gas(n, g) = std::max(0.0, c.phisl * w.cmg(g));
@@ -290,12 +368,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             cg.ttot(n, ci.ichemnode.aq(k, 1 + q)) += ci.chemnode.aq_stq(k, q) * cg.conc(n, npri + k);
     if (iw > 0) cg.ttot(n, iw) = kWaterMolal;
 
-    const i64 ico2 = r.cpl.ico2[1];
     auto& rh2o = r.cpl.reacth2o;
     if (rh2o.size() >= n) {
         if (ico2 == 2) {
             const double v = c.phisl * 1000.0 * (h2o_kgl - xh2o);
             rh2o(n) = r.drv.mop_react.mopr[25] != 0 ? rh2o(n) + v : v;
+        } else if (ico2 == 3) {
+            rh2o(n) += h2o_min;
         } else if (ico2 < 2 && r.drv.mop_react.mopr[25] == 0) {
             rh2o(n) = 0.0;
         }
@@ -304,6 +383,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // the changes of all carbonate primaries together, one value per block
     double dcarb = 0.0;
     bool any_carb = false;
+    const bool chloride = ci.tds_react1 > 0 && r.cpl.reactchem.dim1() >= n;
     for (i64 i = 1; i <= npri; ++i) {
         const double utn = cg.ttot(n, i) * xh2o;
         const double d = utn - cg.ut(n, i);
@@ -312,10 +392,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             dcarb += d;
             any_carb = true;
         }
+        if (chloride && ci.names(i) == "cl-") r.cpl.reactchem(n, 2) = c.phisl * d * ci.molweight(i);
     }
     auto& rco2 = r.cpl.reactco2;
-    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n)
-        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * dcarb : 0.0;
+    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n) {
+        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * dcarb : ico2 == 3 ? co2_min : 0.0;
+        if (cs.solidco2.size() >= n) cs.solidco2(n) -= co2_min;
+    }
     out.dmax = dmax;
     return out;
 }
@@ -332,18 +415,32 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
     bool aborted = false;
     std::exception_ptr error;
     const double time = r.chin.kk1(6);
+    auto& cp = r.cpl;
+    const bool counts = cp.itcount.size() >= nblocks;
+    const bool flags = cp.resolve.size() >= nblocks && r.chin.control2(1) != 2 && r.chin.iconvergence(2) > 1;
+    const bool gas_exchange = cp.trangas5.dim1() >= nblocks;
+    const double tol = r.chin.convergence(2);
     parallel_for(1, nblocks, 2, Schedule::guided1, [&](i64 n) {
+        if (counts) cp.itcount(n) = 0;
         if (halt.load(std::memory_order_relaxed)) return;
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
         try {
             BlockConditions c;
             conditions(n, c);
-            if (c.skip) return;
+            if (c.skip) {
+                if (gas_exchange)
+                    for (i64 g = 1; g <= cp.trangas5.dim2(); ++g) cp.trangas5(n, g) = 0.0;
+                return;
+            }
             const BlockOutcome o = solve(r, n, c, ws.ws[t]);
             if (!o.solved) return;
             solved[t] += 1.0;
             iters[t] += o.iter;
+            if (counts) cp.itcount(n) = o.iter;
             worst[t] = std::max(worst[t], o.dmax);
+            // a converged block whose primaries no longer change is not solved
+            // again in the step; a failed one is
+            if (flags && o.status == 0 && o.dmax <= tol) cp.resolve(n) = 0;
             if (o.status == 0) return;
             ++fails[t];
             if (failures.fetch_add(1) + 1 <= kMaxFailures) return;

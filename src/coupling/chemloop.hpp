@@ -26,9 +26,17 @@ struct BlockConditions {
     double sl_prev = 1.0;            // liquid saturation at the previous step
     double phisl = 0.0;              // porosity x liquid saturation
     double gasfac = 1.0;             // bar L/mol: turns a partial pressure into gas moles
+    double afactor = 0.0;            // area factor of the element (0: the whole pore surface reacts)
     double rock_density = 2.65;      // grain density, kg/dm3
     bool skip = false;               // dried out or degenerate: not solved
 };
+
+// The conditions of block n from the flow state handed to the chemistry:
+// temperature, pressure, density, water fraction, porosity (the monitored one
+// when the feedback only monitors), saturations, gas factor, area factor and
+// grain density; `skip` marks a block that is not solved (too dry, degenerate
+// volume or porosity, or converged in the partly iterative scheme).
+void block_conditions(const Run& r, i64 n, BlockConditions& c);
 
 // Per-thread workspaces, created once for the run and reused for every block.
 struct ChemWorkspaces {

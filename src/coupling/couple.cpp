@@ -1,18 +1,19 @@
 #include "coupling/couple.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <omp.h>
 
-#include "chem_output/write_iter.hpp"
+#include "chem_output/step_output.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "coupling/chemloop.hpp"
 #include "coupling/diffusion.hpp"
+#include "coupling/end_step.hpp"
 #include "coupling/dryout.hpp"
 #include "coupling/gas_transport.hpp"
 #include "coupling/membrane.hpp"
@@ -37,11 +38,7 @@ struct Ctx {
 
 double liq_word(Run& r, i64 n, i64 w) { return r.fl.phase(n, 1, r.fl.parnp[1], w, r.drv.nn.phase_words); }
 
-RecordFile& runlog(Run& r) {
-    RecordFile& f = r.files.get("runlog.out");
-    if (!f.is_open()) f.open();
-    return f;
-}
+i64 ci_ico2(const Run& r) { return r.chin.ico2.size() >= 1 ? r.chin.ico2(1) : 0; }
 
 bool have_state(const Run& r) { return r.chs.nblocks >= r.drv.nn.nel && r.chs.chemgrid.t.width() > 0; }
 
@@ -51,8 +48,10 @@ void first_call(Ctx& c, CoupleArgs& a) {
     auto& cp = r.cpl;
     r.vers.call("COUPLE", "COUPLE    2.4    27 March    2019", "COUPLE TRANSPORT WITH REACTION (els and ns changes)");
     cp.co2m_flumu = 1;   // CO2 is a flow component of the water-NaCl-CO2 module
+    cp.ico2[1] = ci_ico2(r);   // the reaction sources asked for in the transport input
     cp.ico2[2] = 0;
     for (i64 n = 1; n <= c.nel; ++n) cp.tortmp(n, 1) = cp.tortmp(n, 2) = 1.0;
+    if (a.status != 2 && have_state(r)) chem_output::initial_output(r);
     cp.clay_swell1 = 0;
     const auto& s = r.drv.solid;
     for (i64 k = 1; k <= s.nm; ++k) {
@@ -208,68 +207,40 @@ void transport_pass(Ctx& c) {
     if (have_state(r)) gas_transport_pass(r);
 }
 
-// The per-block chemistry of one pass, in parallel over blocks.
-void chemistry_loop(Ctx& c, bool measure) {
+// The per-block chemistry of one pass, in parallel over blocks: every block
+// solved by the block solver under the conditions of its flow state. A
+// chemistry set in `block_chemistry` (a test's stand-in) replaces the solver.
+void chemistry_pass(Ctx& c) {
     Run& r = c.r;
     auto& cp = r.cpl;
-    if (!cp.block_chemistry)
-        stop("MOPR(1) = " + std::to_string(c.mopr1) +
-             " asks for the per-block chemistry, which this build does not provide; MOPR(1) = 3 (flow and "
-             "transport) and 5 (transport on a fixed flow field) are available");
-    const double smin = r.chin.constraints(1);
-    const double tol = r.chin.convergence(2);
-    const i64 npri = c.npri, nh2o = c.nh2o;
-    std::atomic<i64> failures{0};
-    std::atomic<bool> abort{false};
-    const i64 nth = std::max(1, omp_get_max_threads());
-    std::vector<double> solved(static_cast<std::size_t>(nth), 0.0), worst(static_cast<std::size_t>(nth), 0.0);
-    std::vector<i64> iters(static_cast<std::size_t>(nth), 0);
-    parallel_for(1, c.nel, 2, Schedule::guided1, [&](i64 n) {
-        const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        cp.itcount(n) = 0;
-        if (abort.load(std::memory_order_relaxed)) return;
-        if (cp.solute8(n) <= smin) return;
-        if (cp.dryout.blocks() >= n && cp.dryout(n, 1) >= 1.0) return;   // dried out: its solutes are residues
-        if (c.mode == 1 && cp.resolve(n) == 0) return;
-        auto& cg = r.chs.chemgrid;
-        double before[64];
-        for (i64 i = 1; i <= npri && i <= 64; ++i) before[i - 1] = cg.conc(n, i);
-        bool failed = false;
-        const i64 it = cp.block_chemistry(r, n, failed);
-        cp.itcount(n) = it;
-        iters[t] += it;
-        solved[t] += 1.0;
-        if (failed && failures.fetch_add(1) + 1 > 50) abort = true;
-        double dmax = 0.0;
-        if (measure)
-            for (i64 i = 1; i <= npri && i <= 64; ++i) {
+    if (!cp.chem_ws) cp.chem_ws = std::make_shared<ChemWorkspaces>();
+    BlockSolver solver = solve_block;
+    if (cp.block_chemistry) {
+        const i64 npri = c.npri, nh2o = c.nh2o;
+        solver = [npri, nh2o](Run& rr, i64 n, const BlockConditions&, geochem::Workspace&) {
+            auto& cg = rr.chs.chemgrid;
+            std::vector<double> before(static_cast<std::size_t>(npri));
+            for (i64 i = 1; i <= npri; ++i) before[static_cast<std::size_t>(i - 1)] = cg.conc(n, i);
+            bool failed = false;
+            BlockOutcome o;
+            o.solved = true;
+            o.iter = rr.cpl.block_chemistry(rr, n, failed);
+            o.status = failed ? 1 : 0;
+            for (i64 i = 1; i <= npri; ++i) {
                 if (i == nh2o) continue;
-                const double a = cg.conc(n, i), b = before[i - 1];
+                const double a = cg.conc(n, i), b = before[static_cast<std::size_t>(i - 1)];
                 const double s = 0.5 * std::fabs(a + b);
-                if (s > 0.0) dmax = std::max(dmax, std::fabs(a - b) / s);
+                if (s > 0.0) o.dmax = std::max(o.dmax, std::fabs(a - b) / s);
             }
-        worst[t] = std::max(worst[t], dmax);
-        if (c.mode == 1 && dmax <= tol) cp.resolve(n) = 0;
-    });
-    if (abort) {
-        RecordFile& log = runlog(r);
-        log.write("  Time (seconds) = " + fmt::ES(r.chin.kk1(6), 11, 4));
-        log.write("");
-        log.write("  More than 50 chemistry convergence failures in one time step");
-        log.write("  Abort");
-        r.say("  Time (seconds) = " + fmt::ES(r.chin.kk1(6), 11, 4));
-        r.say("");
-        r.say("  More than 50 chemistry convergence failures in one time step");
-        r.say("  Abort: see chdump.out");
-        throw RunStop("", 1, false);
+            return o;
+        };
     }
-    // tallies combined in thread order after the loop
-    for (std::size_t t = 0; t < solved.size(); ++t) {
-        cp.blocks_solved += static_cast<i64>(solved[t]);
-        cp.newton_total += iters[t];
-        cp.conv_measure = std::max(cp.conv_measure, worst[t]);
-    }
-    cp.chem_failures = failures.load();
+    const ChemLoopTotals t =
+        chemistry_loop(r, c.nel, *cp.chem_ws, [&r](i64 n, BlockConditions& b) { block_conditions(r, n, b); }, solver);
+    cp.blocks_solved += static_cast<i64>(t.solved);
+    cp.newton_total += t.iterations;
+    cp.conv_measure = std::max(cp.conv_measure, t.dmax);
+    cp.chem_failures = t.failures;
 }
 
 void gas_for_chemistry(Ctx& c) {
@@ -300,8 +271,7 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
         });
         return;
     }
-    const bool measure = c.mode != 2 && r.chin.iconvergence(2) > 1;
-    chemistry_loop(c, measure);
+    chemistry_pass(c);
     i64 best = 0, at = 0;
     for (i64 n = 1; n <= c.nel; ++n)
         if (cp.itcount(n) > best) {
@@ -313,69 +283,6 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
     if (a.mxitch <= best) {
         a.mxitch = best;
         if (best == 0) a.mxitch_id = "NoMax";
-    }
-}
-
-// The close of an accepted step: iteration statistics, previous-step values,
-// injection waters that follow a block, the steady-state test of runs on a
-// fixed flow field, and the iteration record on its schedule.
-void end_of_step(Ctx& c, CoupleArgs& a) {
-    Run& r = c.r;
-    auto& cp = r.cpl;
-    auto& d = r.drv;
-    if (have_state(r)) dry_min(r);
-    cp.avg_iter = cp.blocks_solved > 0 ? static_cast<double>(cp.newton_total) / static_cast<double>(cp.blocks_solved) : 0.0;
-    a.iter_total += cp.newton_total;
-    a.status = 1;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
-        for (i64 i = 1; i <= c.npri; ++i) c.cs.utold(n, i) = c.cs.ut(n, i);
-        if (have_state(r))
-            for (i64 i = 1; i <= c.npri; ++i) r.chs.dryout1.cum_old(n, i) = r.chs.dryout1.cum(n, i);
-        cp.solute7(n) = cp.solute9(n);
-        cp.solute6(n) = cp.solute8(n);
-        cp.oldtemp(n) = r.flw.heattran(n, 1);
-    });
-    if (have_state(r) && r.chin.transport.dim2() >= 11) {
-        auto& cg = r.chs.chemgrid;
-        const i64 nw = std::min<i64>(r.chin.transport.dim1(), cg.inject.dim1());
-        for (i64 w = 1; w <= nw; ++w) {
-            const i64 b = r.chin.transport(w, 11);
-            if (b > 0 && b <= c.nel)
-                for (i64 i = 1; i <= c.npri; ++i) cg.inject(w, i) = cg.ttot(b, i);
-        }
-    }
-    // steady-state test on a fixed flow field (concentrations)
-    const auto& ts = r.chin.tol_steady;
-    if (cp.steady[1] == 1 && ts(1) > 0.0 && ts(2) > 0.0) {
-        const auto& ic = r.chin.ichemcons;
-        double C = 0.0;
-        for (i64 n = 1; n <= c.nel; ++n) {
-            if (!(cp.solute8(n) > r.chin.constraints(1) && d.e3(n) > 1e-15 && d.e3(n) <= 1e20 && d.e4(n) >= 1e-10))
-                continue;
-            for (i64 i = 1; i <= c.npri; ++i) {
-                const double p = cp.prevtot(n, i);
-                if (i != ic.nh2o() && i != ic.nh() && i != ic.no2() && std::fabs(p) > 1e-35)
-                    C = std::max(C, std::fabs(std::fabs(c.cs.utold(n, i)) - std::fabs(p)) / std::fabs(p));
-                cp.prevtot(n, i) = c.cs.utold(n, i);
-            }
-        }
-        cp.steady[2] = 0;
-        (void)C;   // the mineral-rate half of the test belongs with the chemistry loop's rates
-    }
-    // iteration record: the output frequency 0 stands for "never" (only the
-    // first 20 steps, the last step and the every-step option write then)
-    const i64 freq = r.chin.wricon(1);
-    const i64 kcyc = d.cyc.kcyc;
-    const bool periodic = (freq > 0 && kcyc % freq == 0) || kcyc <= 20;
-    // the last step writes its record; without an end time (TIMAX = 0) there is no last step to mark
-    const bool last = d.dfm.timax != 0.0 && r.chin.kk1(6) >= d.dfm.timax;
-    if (periodic || last || r.chin.wricon(8) == 1) {
-        const std::string file = r.chin.iter_file();
-        if (!file.empty()) {
-            RecordFile& f = r.files.get(file);
-            if (!f.is_open()) f.open();
-            chem_output::write_iter(r, f, kcyc, r.chin.kk1(6), a.mxitch, cp.avg_iter, a.mxitch_id);
-        }
     }
 }
 
@@ -487,7 +394,7 @@ void couple(Run& r, CoupleArgs& a) {
     if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);
     diffusion_coefficients(r);
     const bool membrane = membrane_on(d.mop_react.mopr[25]);
-    if (membrane && have_state(r)) membrane_terms(r);
+    if (membrane && have_state(r)) membrane_terms(r, a.status != 0);
     matrixc_implicit(r, c.cs);
     save_matrix(r);
 
@@ -515,7 +422,7 @@ void couple(Run& r, CoupleArgs& a) {
         if (accept) break;
     }
     if (membrane && have_state(r)) membrane_write(r);
-    end_of_step(c, a);
+    end_of_step(r, a);
 }
 
 }  // namespace kx::coupling

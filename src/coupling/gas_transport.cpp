@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/fixed_format.hpp"
 #include "common/parallel.hpp"
 #include "common/run.hpp"
 #include "coupling/diffusion.hpp"
@@ -97,6 +98,12 @@ bool follows_old_saturation(const std::string& name) {
     return false;
 }
 
+RecordFile& runlog(Run& r) {
+    RecordFile& f = r.files.get("runlog.out");
+    if (!f.is_open()) f.open();
+    return f;
+}
+
 double phase_word(Run& r, i64 n, i64 p, i64 w) { return r.fl.phase(n, 1, p, w, r.drv.nn.phase_words); }
 
 }  // namespace
@@ -104,8 +111,6 @@ double phase_word(Run& r, i64 n, i64 p, i64 w) { return r.fl.phase(n, 1, p, w, r
 void gas_transport_pass(Run& r) {
     const i64 ngas = r.chin.ichemcons.size() >= 4 ? r.chin.ichemcons.ngas() : 0;
     if (r.chin.trangas9 == 0 || ngas == 0) return;
-    r.vers.call("MATRIXG_IMPLICIT", "MATRIXG_IMPLICIT    3.2   14 December 2015",
-                "ASSEMBLE MATRIX FOR TRANSPORT IN LIQUID AND GAS PHASES");
     auto& cp = r.cpl;
     auto& d = r.drv;
     auto& s = r.chs;
@@ -162,6 +167,7 @@ void gas_transport_pass(Run& r) {
     std::vector<GasBlock> blocks(static_cast<std::size_t>(nel));
     std::vector<double> lambda(static_cast<std::size_t>(nel), 0.0), injected;
     auto& coef = r.chin.trangas8.per_block;
+    const bool debug = d.mop_react.mopr[2] > 0 && r.flw.printc == 1;
 
     for (i64 j = 1; j <= ngas; ++j) {
         // CO2(g) is carried by the flow; fixed-pressure gases keep their pressure
@@ -199,6 +205,8 @@ void gas_transport_pass(Run& r) {
             src.zone = z != 0;
             src.inject = z >= 1 && z <= s.injectgas.dim1() ? s.injectgas(z, j) : 0.0;
         }
+        r.vers.call("MATRIXG_IMPLICIT", "MATRIXG_IMPLICIT    3.2   14 December 2015",
+                    "ASSEMBLE MATRIX FOR TRANSPORT IN LIQUID AND GAS PHASES");
         GasSystem sys = matrixg_implicit(blocks, links, d.dtdm.deltex, smin, sources, &injected);
         const i64 kd = s.kddca.of_species(45 + j);
         if (kd > 0) {
@@ -228,8 +236,22 @@ void gas_transport_pass(Run& r) {
             cp.tl3(k) = sys.co[u];
         }
         cp.tnz = nz;
+        for (i64 n = 1; n <= nel; ++n) cp.trangas4(n) = sys.rhs[static_cast<std::size_t>(n - 1)];
+        if (debug) {
+            RecordFile& log = runlog(r);
+            log.write("   iRN  ICN    CO-MATRIX for gaseous");
+            for (i64 k = 1; k <= nz; ++k) log.write(fmt::I(cp.tl1(k), 6) + fmt::I(cp.tl2(k), 6) + fmt::E(cp.tl3(k), 12, 4));
+            log.write("   right-hand side for gaseous species");
+            std::string line;
+            for (i64 n = 1; n <= nel; ++n) {
+                line += fmt::E(cp.trangas4(n), 12, 4);
+                if (n % 5 == 0 || n == nel) {
+                    log.write(line);
+                    line.clear();
+                }
+            }
+        }
         for (i64 n = 1; n <= nel; ++n) {
-            cp.trangas4(n) = sys.rhs[static_cast<std::size_t>(n - 1)];
             if (cp.solute9(n) > smin)
                 cp.tp4(n) = d.e3(n) == 0.0 ? 0.0 : cp.phisat(n, 1) * cp.trangas5(n, j) + cp.trangas4(n);
             else
@@ -239,6 +261,14 @@ void gas_transport_pass(Run& r) {
         for (i64 n = 1; n <= nel; ++n) {
             const double p = ok ? cp.tp4(n) : cp.trangas2(n);   // a failed solve keeps the start-of-step pressure
             s.trangas3(n, j) = p > 0.0 ? p : 1e-40;
+        }
+        if (debug) {
+            RecordFile& log = runlog(r);
+            for (i64 n = 1; n <= nel; ++n) {
+                log.write("    I,   sg1  ,  phi ,  PFUG, pfugold2 ");
+                log.write(fmt::I(n, 5) + fmt::E(cp.solute9(n), 11, 3) + fmt::E(d.e4(n), 11, 3) +
+                          fmt::E(s.trangas3(n, j), 11, 3) + fmt::E(cp.trangas2(n), 11, 3));
+            }
         }
     }
 }

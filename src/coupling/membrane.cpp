@@ -26,7 +26,9 @@ MembranePass membrane_pass(const std::vector<MembraneBlock>& blocks, double dt, 
     p.flux.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const MembraneBlock& b = blocks[i];
-        double c = b.aterm > 0.0 ? b.ut_w / b.aterm : 0.0;
+        // a block left out of transport (too dry, no volume) holds its plain
+        // total, not the term-scaled unknown: it keeps its water
+        double c = !b.solved ? b.utold_w : b.aterm > 0.0 ? b.ut_w / b.aterm : 0.0;
         if (c <= 0.0) c = 1e-6;
         p.ut_w[i] = c;
         const bool boundary = b.volume >= 1e20;
@@ -77,7 +79,7 @@ void membrane_setup(Run& r) {
     p.write("   Time(s)     Total H2O (kg/s)     L/day  ");
 }
 
-void membrane_terms(Run& r) {
+void membrane_terms(Run& r, bool new_step) {
     auto& cp = r.cpl;
     auto& cg = r.chs.chemgrid;
     const i64 nel = r.drv.nn.nel, npri = npri_of(r), iw = water_of(r);
@@ -93,7 +95,8 @@ void membrane_terms(Run& r) {
             for (i64 i = 1; i <= npri; ++i) cp.aqdiffus_species(i, n) = db.size() >= i ? db.d0(i) : 0.0;
         const double dw = mem ? (db.size() >= iw ? db.d0(iw) : 0.0) : 2.3e-9;
         cp.aqdiffus_species(iw, n) = dw / cp.aterm(n);
-        cp.h2o_cumul0(n) = cp.h2o_cumul(n);
+        // a repeat of a rejected step starts again from the same copy
+        if (new_step) cp.h2o_cumul0(n) = cp.h2o_cumul(n);
     });
     cp.membrane_cw0 = WATER_MOL_PER_KG * r.chin.aqdiffus_last(1);
 }
@@ -172,6 +175,7 @@ void membrane_water(Run& r) {
         x.volume = d.e3(n);
         x.density = cp.wdensity(n, 1);
         x.permeate = rock_is(r, n, "perm1");
+        x.solved = transport_block(r, n);
         start[static_cast<std::size_t>(n - 1)] = cp.h2o_cumul0(n);
     }
     const MembranePass p = membrane_pass(b, d.dtdm.deltex, start, cumul);

@@ -28,6 +28,7 @@ struct MembraneBlock {
     double volume = 0.0;     // m3
     double density = 1.0;    // liquid density, kg/L
     bool permeate = false;   // block of the permeate rock
+    bool solved = true;      // false: the block took no part in transport and keeps its water
 };
 
 struct MembranePass {
@@ -46,9 +47,10 @@ MembranePass membrane_pass(const std::vector<MembraneBlock>& blocks, double dt, 
 // osmo-flux.dat and permeate.out created with their headers.
 void membrane_setup(Run& r);
 // Every call, before transport: the water total from the flow, the activity
-// term, the membrane-rock and water diffusion coefficients, the start-of-step
-// copy of the cumulative water and the reference water concentration.
-void membrane_terms(Run& r);
+// term, the membrane-rock and water diffusion coefficients and the reference
+// water concentration; at a new step (not at the repeat of a rejected one)
+// the start-of-step copy of the cumulative water.
+void membrane_terms(Run& r, bool new_step);
 // The diffusion terms of component k with the osmotic variant: water is
 // solved for aterm * C without advection and gains the osmotic flux across
 // membrane connections (ISOT = 10) in its right-hand side.

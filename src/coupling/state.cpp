@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/run.hpp"
+
 namespace kx::coupling {
 
 namespace {
@@ -37,6 +39,9 @@ void size_coupling(Run& r, i64 npri, i64 ngas) {
     fit(c.esrc, nel, np, 0.0);
     fit(c.prevtot, nel, np, 0.0);
     for (auto* a : {&c.gasarr, &c.trangas1, &c.trangas5, &c.gascons1}) fit(*a, nel, ng, 0.0);
+    const i64 nm = std::max<i64>(r.chin.ichemcons.size() >= 3 ? r.chin.ichemcons.nmin() : 0, 1);
+    if (c.minkin4.dim1() != nel || c.minkin4.dim2() != nm) c.minkin4.resize(nel, nm, 2, 0.0);
+    for (auto* a : {&c.minchg, &c.prevrate, &c.disrate}) fit(*a, nel, nm, 0.0);
     for (auto* a : {&c.trangas2, &c.trangas4, &c.aterm, &c.h2o_cumul, &c.h2o_cumul0, &c.h2o_flux}) fit(*a, nel, 0.0);
     fit(r.chin.trangas8.per_block, 10 * nel, 0.0);   // gas fastest, 10 per block
     fit(c.gasinj, std::max<i64>(r.drv.nn.nogn, 1), ng, 0.0);

@@ -5,6 +5,7 @@
 // reactive step keeps from one call to the next for the whole run.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/array.hpp"
@@ -15,6 +16,8 @@ struct Run;
 }
 
 namespace kx::coupling {
+
+struct ChemWorkspaces;
 
 // Strided view of a per-block, per-component table: t(n, i) with block n and
 // component i, both 1-based. Lets the transport routines work on any layout of
@@ -85,6 +88,9 @@ struct Storage {
     Arr2<double> trangas1;            // (n, j) partial pressures at the start of the step
     Arr2<double> trangas5;            // (n, j) gas exchange of the step
     Arr2<double> gascons1;            // (n, j) gas concentrations at the start of the step
+    Arr3<double> minkin4;             // (n, m, 1) rate of kinetic mineral m, (n, m, 2) its reactive surface area
+    Arr2<double> minchg, prevrate;    // (n, g) mineral change of the step and previous rate, steady-state test
+    Arr2<double> disrate;             // (n, g) mineral change accumulated at steady state
 
     // gas-species transport
     Arr<double> trangas2;             // start-of-step partial pressure of the gas being transported
@@ -106,6 +112,7 @@ struct Storage {
     // Newton iterations and sets `failed` when the solve did not converge.
     // Called from the parallel loop, once per block that holds enough liquid.
     std::function<i64(Run&, i64 n, bool& failed)> block_chemistry;
+    std::shared_ptr<ChemWorkspaces> chem_ws;   // per-thread workspaces of the chemistry loop, kept for the run
     // The chemical set-up of the run (reads chemical.inp and fills the chemical
     // system and the per-block state), called once by the time loop.
     std::function<void(Run&)> chemical_init;

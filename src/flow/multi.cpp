@@ -481,18 +481,25 @@ void multi(Run& r) {
     cp.co2m_flumu = (ident == 2 || ident == 12 || ident == 13 || ident == 14) ? 1 : 0;
     const bool h2o_module = ident == 1 || ident == 3 || ident == 4 || ident == 5 || ident == 7 || ident == 8 || ident == 11;
     const auto& mopr = r.drv.mop_react.mopr;
+    bool h2o_applied = false;   // the water reaction source enters the water equation once
     if (mopr[1] == 0) {
-        if (cp.co2m_flumu == 1 && cp.ico2[1] > 0) qloss_rco2(r);
+        if (cp.co2m_flumu == 1 && cp.ico2[1] > 0) {
+            qloss_rco2(r);
+            h2o_applied = cp.ico2[1] >= 2;
+        }
         if (h2o_module) {
             cp.ico2[2] = 1;
-            if (cp.ico2[1] > 0) qloss_rh2o(r);
+            if (cp.ico2[1] > 0 && !h2o_applied) {
+                qloss_rh2o(r);
+                h2o_applied = true;
+            }
         } else {
             cp.ico2[2] = 0;
         }
     } else {
         cp.ico2[2] = h2o_module ? 1 : 0;
     }
-    if (coupling::membrane_on(mopr[25])) qloss_rh2o(r);   // the membrane water source, whenever the option is on
+    if (coupling::membrane_on(mopr[25]) && !h2o_applied) qloss_rh2o(r);   // the membrane water source, once
     if (mopr[1] == 0) {
         if (ident == 5 && cp.ico2[1] > 0) qloss_rco2(r);
         if (mopr[12] > 0) qreaction(r);

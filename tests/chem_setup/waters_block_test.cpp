@@ -10,6 +10,7 @@
 #include "../geochem/block_system.hpp"
 #include "chem_input/db_common.hpp"
 #include "chem_setup/chem_inp.hpp"
+#include "lower_part_fixture.hpp"
 #include "chem_setup/waters.hpp"
 #include "common/messages.hpp"
 
@@ -47,18 +48,9 @@ struct BrineGrid : ChemSystem {
     }
     WaterTallies tallies;
     void read(const std::string& text) {
-        std::ofstream(r.files.dir() + "/chemical.inp") << text;
-        ChemInp rd(r);
-        rd.in.open_old();
-        rd.out.open_new();
-        rd.log.open_new();
-        tallies = read_waters(rd);
+        test::read_text(r, text, [&](ChemInp& rd) { tallies = read_waters(rd); });
     }
-    bool listed(const std::string& file, const std::string& s) {
-        for (const auto& l : r.files.get(file).lines())
-            if (l.find(s) != std::string::npos) return true;
-        return false;
-    }
+    bool listed(const std::string& file, const std::string& s) { return test::listed(r, file, s); }
 };
 
 const char* const WATERS =

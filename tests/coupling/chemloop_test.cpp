@@ -35,6 +35,10 @@ TEST(ChemistryLoop, CalciteDissolvedEqualsCalciumAndCarbonGainedInEveryBlock) {
     // the balance of a block holds to the solver's tolerances: tight ones here
     s.r.chin.convergence(3) = 1e-11;
     s.r.chin.convergence(5) = 1e-13;
+    // CO2 as a flow component: the carbon the reactions release, kg per m3 of element
+    s.r.cpl.co2m_flumu = 1;
+    s.r.cpl.ico2[1] = 1;
+    s.r.cpl.reactco2.resize(64, 0.0);
     ChemWorkspaces ws;
     std::vector<double> ca0(65), c0(65);
     for (i64 n = 1; n <= 64; ++n) {
@@ -52,6 +56,8 @@ TEST(ChemistryLoop, CalciteDissolvedEqualsCalciumAndCarbonGainedInEveryBlock) {
         const double c_gain = (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
         EXPECT_NEAR(ca_gain, dissolved, 1e-8 * dissolved) << n;
         EXPECT_NEAR(c_gain, dissolved, 1e-8 * dissolved) << n;
+        // one CO2 of 44 g/mol per calcite dissolved: mol/L medium x 44 g/mol = kg/m3
+        EXPECT_NEAR(s.r.cpl.reactco2(n), 44.0 * dissolved, 1e-8 * 44.0 * dissolved) << n;
         // the stored totals are those of the stored species
         double ca = g.conc(n, calcite::CA) + g.conc(n, calcite::PRI_END + calcite::CAHCO3);
         EXPECT_NEAR(g.ttot(n, calcite::CA), ca, 1e-14 * ca);

@@ -186,8 +186,8 @@ TEST(ReactiveRun, RejectedModeThreeStepRepeatsTheFlowStepOnceWithoutDoubleTime) 
     EXPECT_EQ(r.drv.cyc.kcyc, 10);
     EXPECT_EQ(r.cpl.couple_calls, 20);                // one rejection and one repeat per step
     for (i64 k = 1; k <= 10; ++k) {
-        EXPECT_EQ(calls[std::make_pair(k, i64{1})], 21) << k;            // 21 blocks: the column and the reservoir
-        EXPECT_EQ(calls[std::make_pair(k, i64{2})], 21) << k;
+        EXPECT_EQ(calls[std::make_pair(k, i64{1})], 20) << k;   // the column; the reservoir (volume 1e50) is not solved
+        EXPECT_EQ(calls[std::make_pair(k, i64{2})], 20) << k;
         EXPECT_EQ(calls.count(std::make_pair(k, i64{3})), 0u) << k;
     }
     // every step kept its size: the iteration record shows 250 s throughout
@@ -224,10 +224,11 @@ TEST(ReactiveRun, IterativeModesPassUntilConvergedOrTheLimit) {
         for (i64 k = 1; k <= 3; ++k) {
             EXPECT_EQ(calls.count(std::make_pair(k, cs.passes)), 1u) << cs.mode << " " << cs.itmax << " step " << k;
             EXPECT_EQ(calls.count(std::make_pair(k, cs.passes + 1)), 0u) << cs.mode << " " << cs.itmax;
-            // the first pass solves all 21 blocks; mode 1 later only the changing (odd) ones
-            EXPECT_EQ(calls[std::make_pair(k, i64{1})], 21);
+            // the first pass solves the 20 column blocks (not the reservoir); mode 1
+            // later only the changing (odd) ones
+            EXPECT_EQ(calls[std::make_pair(k, i64{1})], 20);
             if (cs.passes > 2) {
-                EXPECT_EQ(calls[std::make_pair(k, i64{3})], cs.partly ? 11 : 21) << cs.mode;
+                EXPECT_EQ(calls[std::make_pair(k, i64{3})], cs.partly ? 10 : 20) << cs.mode;
             }
         }
         EXPECT_NEAR(t.r().drv.cyc.sumtim, 750.0, 1e-9);

@@ -155,8 +155,8 @@ TEST(WellborePermeability, LightFluidDenseFluidAndPassThrough) {
 }
 
 TEST(ReactionSources, CarbonDioxideWaterAndHeatLeaveTheirRows) {
-    for (i64 ico2 : {0, 1, 2}) {
-        SCOPED_TRACE("ico2 = " + std::to_string(ico2));
+    for (auto [ico2, mopr25] : {std::pair<i64, i64>{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}) {
+        SCOPED_TRACE("ico2 = " + std::to_string(ico2) + ", MOPR(25) = " + std::to_string(mopr25));
         Mini m(2, 1);
         two(m);
         m.start();
@@ -167,6 +167,7 @@ TEST(ReactionSources, CarbonDioxideWaterAndHeatLeaveTheirRows) {
         d.mop_react.mopr[1] = 0;
         d.mop_react.mopr[12] = 1;
         c.ico2[1] = ico2;
+        d.mop_react.mopr[25] = mopr25;
         c.reactco2.resize(2, 0.0);
         c.reacth2o.resize(2, 0.0);
         c.dhreactsum.resize(2, 0.0);
@@ -177,7 +178,8 @@ TEST(ReactionSources, CarbonDioxideWaterAndHeatLeaveTheirRows) {
         EXPECT_EQ(c.co2m_flumu, 1);
         EXPECT_EQ(c.ico2[2], 0);
         EXPECT_NEAR(m.r().flw.p4(7) - base[6], ico2 > 0 ? -0.003 : 0.0, 1e-12);
-        EXPECT_NEAR(m.r().flw.p4(5) - base[4], ico2 >= 2 ? -0.001 : 0.0, 1e-12);
+        // the water source is taken once, whichever routine applies it
+        EXPECT_NEAR(m.r().flw.p4(5) - base[4], (ico2 >= 2 || mopr25 == 1) ? -0.001 : 0.0, 1e-12);
         EXPECT_NEAR(m.r().flw.p4(8) - base[7], -400.0 / 20.0, 1e-9);
         for (i64 k = 1; k <= 4; ++k) EXPECT_EQ(m.r().flw.p4(k), base[static_cast<std::size_t>(k - 1)]);
     }

@@ -1,0 +1,28 @@
+#pragma once
+// The masses of CO2 (or H2) and of water that the mineral reactions of one
+// block move into the solution during a reactive step, for the flow's
+// source terms.
+#include "common/array.hpp"
+
+namespace kx::coupling {
+
+// The mineral reaction tables: slots(g, 1) component slots of mineral g, its
+// species in slots(g, 1 + j) and coefficients nu(g, j).
+struct MineralTables {
+    const Arr2<i64>* slots = nullptr;
+    const Arr2<double>* nu = nullptr;
+};
+
+// dt the step (s); q kg of water per litre of liquid x phi x S_l; dmin the
+// change of each equilibrium mineral (mol/kg water, + precipitation); rate the
+// rate of each kinetic mineral (mol/kg water/s, + dissolution); igas and iw
+// the species carrying the gas and water. g (gas mass, molar mass mgas) and
+// w (water mass) in kg per m3 of element.
+void gash2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const MineralTables& t, i64 igas, i64 iw,
+                           const Arr<double>& dmin, const Arr<double>& rate, double mgas, double& g, double& w);
+
+// The water term alone.
+void h2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const MineralTables& t, i64 iw,
+                        const Arr<double>& dmin, const Arr<double>& rate, double& w);
+
+}  // namespace kx::coupling
