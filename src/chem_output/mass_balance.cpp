@@ -136,8 +136,11 @@ void sources(Account& ac, double dt) {
             const double p = g7 * r.flw.g26(r.fl.parnp[1], s);
             if (p < 0.0) litres = -p * dt / rho;
         }
+        // the totals the transport withdrew, before the chemistry of the step changed them
+        const auto& us = r.cpl.ut_sink;
+        const bool transported = us.dim1() >= s && us.dim2() >= ac.npri;
         if (litres > 0.0)
-            for (i64 i = 1; i <= ac.npri; ++i) ac.add(i, AQ_OUT, litres * cg.ut(n, i));
+            for (i64 i = 1; i <= ac.npri; ++i) ac.add(i, AQ_OUT, litres * (transported ? us(s, i) : cg.ut(n, i)));
         for (i64 j = 1; j <= ngas; ++j) {
             ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, gas_injected(r, s, j), GAS_IN);
             // gas withdrawn with the produced fluid, for the gases the gas transport carries

@@ -203,6 +203,13 @@ void transport_pass(Ctx& c) {
         for (i64 n = 1; n <= c.nel; ++n)
             c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
     }
+    // the totals the sinks withdrew in this pass, before the chemistry changes them (the mass balance)
+    const i64 ns = d.nn.nogn;
+    if (cp.ut_sink.dim1() != ns || cp.ut_sink.dim2() != c.npri) cp.ut_sink.resize(ns, c.npri, 0.0);
+    for (i64 s = 1; s <= ns; ++s) {
+        const i64 n = d.g9(s);
+        for (i64 i = 1; i <= c.npri; ++i) cp.ut_sink(s, i) = n >= 1 && n <= c.nel ? c.cs.ut(n, i) : 0.0;
+    }
     if (membrane && have_state(r)) membrane_water(r);
     if (have_state(r)) gas_transport_pass(r);
 }

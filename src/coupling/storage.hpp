@@ -96,6 +96,7 @@ struct Storage {
     Arr<double> trangas2;             // start-of-step partial pressure of the gas being transported
     Arr<double> trangas4;             // right-hand side of the gas being transported
     Arr2<double> gasinj;              // (s, j) moles of gas j injected at source s in the step
+    Arr2<double> ut_sink;             // (s, i) transported total of component i at the element of source s
 
     // dry-out: (n, 1) 1 when the block is treated as dry in this step;
     // (n, 1 + i) residue of component i collected in this step, mol/L medium
