@@ -104,12 +104,13 @@ TEST(CalciteBatch, BlocksAtThreeTemperaturesReachTheClosedSystemEquilibrium) {
         const kxref::CalciteSystem sys(database(), t);
         // the water is charge balanced on H+: total H+ = total HCO3- - 2 total Ca
         const auto ref = sys.closed(kC0 - 2 * kCa0, kCa0, kC0);
-        EXPECT_NEAR(ph[b], ref.ph, 0.003) << t << " C";
-        EXPECT_NEAR(ca[b], ref.tot_ca, 2e-3 * ref.tot_ca) << t << " C";
-        EXPECT_NEAR(c[b], ref.tot_c, 2e-3 * ref.tot_c) << t << " C";
+        EXPECT_NEAR(ph[b], ref.ph, 0.001) << t << " C";
+        // the plot file gives four decimals
+        EXPECT_NEAR(ca[b], ref.tot_ca, 6e-4 * ref.tot_ca) << t << " C";
+        EXPECT_NEAR(c[b], ref.tot_c, 6e-4 * ref.tot_c) << t << " C";
         // the calcite dissolved in a block of 1 m3: x per kg of water times the water held
         const double x = ref.tot_ca - kCa0;
-        EXPECT_NEAR(-dcal[b], x * col.por * rho[b] * 1000.0, 0.01 * x * col.por * rho[b] * 1000.0) << t << " C";
+        EXPECT_NEAR(-dcal[b], x * col.por * rho[b] * 1000.0, 2e-3 * x * col.por * rho[b] * 1000.0) << t << " C";
     }
     // retrograde solubility: less calcite dissolves in the hotter blocks
     EXPECT_GT(ca[0], ca[1]);
@@ -134,6 +135,7 @@ TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
     const PlotFile mn = plot_file(dir / "min.tec"), aq = plot_file(dir / "aqu.tec");
     const double dx = col.length / col.n;
     const auto ref = kxref::CalciteSystem(database(), col.t0).closed(kC0 - 2 * kCa0, kCa0, kC0);
+    std::vector<double> pos, expected;
     for (double t : col.times) {
         const auto x = snapshot(mn, t, "X(m)"), m = snapshot(mn, t, "calcite"), rho = snapshot(aq, t, "Dwat(g_cc)");
         ASSERT_GE(m.size(), static_cast<std::size_t>(col.n));
@@ -143,7 +145,8 @@ TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
         const double q = col.darcy * col.rho_inj / (1000.0 * rho[0]);
         // the pore water of every block first takes up dc: what is left ahead of the front
         const double m_ahead = m0 - col.por * dc;
-        EXPECT_NEAR(m.back(), m_ahead, 2e-3 * m0);
+        // (ten blocks short of the outlet, whose water keeps its initial composition)
+        EXPECT_NEAR(m[static_cast<std::size_t>(col.n) - 10], m_ahead, 2e-3 * m0);
         // Rankine-Hugoniot: v_f = q dc / (m_ahead + por dc) = q dc / m0
         const double front = q * dc / m0 * t;
         double s = -1;
@@ -151,7 +154,12 @@ TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
             if (m[i] < 0.5 * m_ahead && m[i + 1] >= 0.5 * m_ahead)
                 s = x[i] + (0.5 * m_ahead - m[i]) / (m[i + 1] - m[i]) * (x[i + 1] - x[i]);
         EXPECT_NEAR(s, front, 1.5 * dx) << "t=" << t;
+        pos.push_back(s);
+        expected.push_back(front);
         // behind the front no calcite is left
         EXPECT_LT(m[static_cast<std::size_t>(front / dx) / 2], 1e-3 * m0);
     }
+    // the speed between the two times, free of the offset of the front's shape
+    ASSERT_EQ(pos.size(), 2u);
+    EXPECT_NEAR((pos[1] - pos[0]) / (expected[1] - expected[0]), 1.0, 0.01);
 }

@@ -2,6 +2,7 @@
 // chromatographic solution of binary Na-Ca exchange (Gaines-Thomas), and a
 // closed column with kinetic calcite and exchange that conserves every
 // component while it reacts and mixes by diffusion.
+#include <array>
 #include <cmath>
 
 #include "reactive_case.hpp"
@@ -115,6 +116,7 @@ TEST(ExchangeColumn, CalciumFrontMovesAtTheChromatographicVelocity) {
     ex.k_ca = 0.4;
     const double b_ahead = ex.beta_ca(kN, 1e-9, 1, 1), b_behind = ex.beta_ca(1e-9, kN / 2, 1, 1);
     const double x_ahead = 2e-9 / kN, x_behind = 1.0;
+    std::vector<double> pos, expected;
     for (double t : col.times) {
         const auto x = snapshot(aq, t, "X(m)"), na = snapshot(aq, t, "t_na+"), ca = snapshot(aq, t, "t_ca+2"),
                    rho = snapshot(aq, t, "Dwat(g_cc)");
@@ -126,6 +128,8 @@ TEST(ExchangeColumn, CalciumFrontMovesAtTheChromatographicVelocity) {
             if (ca[i] >= 0.25 * kN && ca[i + 1] < 0.25 * kN)
                 s = x[i] + (ca[i] - 0.25 * kN) / (ca[i] - ca[i + 1]) * (x[i + 1] - x[i]);
         EXPECT_NEAR(s, front, 1.5 * dx) << "t=" << t;
+        pos.push_back(s);
+        expected.push_back(front);
         // the Na displaced from the exchanger comes out ahead of the front at the
         // column's normality; behind the front the water is the feed
         const std::size_t ahead = static_cast<std::size_t>(front / dx) + 8, behind = static_cast<std::size_t>(front / dx) / 2;
@@ -134,6 +138,9 @@ TEST(ExchangeColumn, CalciumFrontMovesAtTheChromatographicVelocity) {
         EXPECT_NEAR(ca[behind], kN / 2, 0.01 * kN);
         EXPECT_LT(na[behind], 0.01 * kN);
     }
+    // the speed between the two times, free of the offset of the front's shape
+    ASSERT_EQ(pos.size(), 2u);
+    EXPECT_NEAR((pos[1] - pos[0]) / (expected[1] - expected[0]), 1.0, 0.01);
 }
 
 TEST(ClosedSystem, KineticCalciteAndExchangeConserveEveryComponent) {
@@ -146,14 +153,17 @@ TEST(ClosedSystem, KineticCalciteAndExchangeConserveEveryComponent) {
     col.dt = 500.0;
     col.timax = 2e4;
     col.times = {1e4, 2e4};
-    col.mopr = "0000000400";   // MOPR(8) = 4: the mass balance file
+    col.mopr = "0000009400";   // MOPR(7) = 9: eight decimals in the plot files; MOPR(8) = 4: the mass balance file
     SoluteInput sol;
     sol.mode = 0;            // sequential iteration of transport and chemistry
     sol.itmax = 10;
     sol.tol = 1e-8;
     sol.difun = 1e-7;
-    sol.primaries = "na+\nca+2\nhco3-\n";
+    sol.primaries = "na+\nca+2\nhco3-\ncl-\n";
     sol.minerals = "calcite\n";
+    sol.exchanged = "na+\nca+2\n";
+    sol.iconflag = 1;   // mol per litre of liquid
+    sol.minflag = 0;   // change in mol/m3 of medium
     // left half NaCl water, right half CO2-charged CaCl2 water; calcite in the left half
     sol.zones = "1  0  1  0  0  1  0  0  0  0\nA  11   9   1   2   0   0   0   0   1   0   0   0   0\n";
     const std::string kinetic_calcite =
@@ -168,6 +178,29 @@ TEST(ClosedSystem, KineticCalciteAndExchangeConserveEveryComponent) {
     ASSERT_EQ(dm.size(), static_cast<std::size_t>(col.n));
     EXPECT_LT(dm[9], -1e-3);
     EXPECT_EQ(dm[15], 0.0);
+
+    // Every component summed over the column from the plot files: dissolved,
+    // exchanged and in calcite, at the start and at the end. The exchanged
+    // amounts are printed per litre of liquid times the liquid density, which
+    // the file gives to four decimals: that bounds this check to about 1e-5.
+    const PlotFile aq = plot_file(dir / "aqu.tec");
+    const double V = col.length / col.n * col.area * 1000.0;   // litres per block
+    auto inventory = [&](double t) {
+        const auto na = snapshot(aq, t, "t_na+"), ca = snapshot(aq, t, "t_ca+2"), c = snapshot(aq, t, "t_hco3-"),
+                   cl = snapshot(aq, t, "t_cl-"), xna = snapshot(aq, t, "X_na+"), xca = snapshot(aq, t, "X_ca+2"),
+                   sl = snapshot(aq, t, "SatLiq"), rho = snapshot(aq, t, "Dwat(g_cc)"), cal = snapshot(mn, t, "calcite");
+        std::array<double, 4> m{};
+        for (int i = 0; i < col.n; ++i) {
+            const double w = col.por * sl[i] * V;   // litres of liquid
+            m[0] += (na[i] + xna[i] / rho[i]) * w;
+            m[1] += (ca[i] + xca[i] / rho[i]) * w + cal[i] * V / 1000.0;
+            m[2] += c[i] * w + cal[i] * V / 1000.0;
+            m[3] += cl[i] * w;
+        }
+        return m;
+    };
+    const auto m0 = inventory(0.0), m1 = inventory(2e4);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(m1[k], m0[k], 2e-5 * m0[k]) << "component " << k;
 
     // the balance report of the last print time: Input+Initial and the difference
     // Output+Current - Input+Initial

@@ -23,6 +23,7 @@ struct ReactiveColumn {
     std::vector<double> temps;    // batch blocks: one temperature per block, no connections
     std::string mopr = "0";       // the first columns of the REACT record
     bool outlet = true;
+    bool start = true;            // START: elements without initial conditions take the defaults
     std::string extra;            // more flow-input blocks
 
     std::string text() const {
@@ -71,7 +72,7 @@ struct ReactiveColumn {
                      rr(temps[static_cast<std::size_t>(i)], 20) + "\n";
             s += "\n";
         }
-        s += extra + "START\nENDCY\n";
+        s += extra + (start ? "START\n" : "") + "ENDCY\n";
         return s;
     }
 };
