@@ -4,7 +4,11 @@
 
 #include "chem_input/db_highpt.hpp"
 #include "chem_input/db_readtherm.hpp"
+#include "chem_setup/storage.hpp"
+#include "chem_setup/waters.hpp"
+#include "chem_setup/zones.hpp"
 #include "common/fixed_format.hpp"
+#include "geochem/workspace.hpp"
 
 namespace kx::chem_setup {
 
@@ -66,6 +70,27 @@ void init(Run& r, LogK25& k25) {
     rd.chem("");
     echotherm_hfk(r, k25);
     assemble_system(r);
+
+    // the per-block state, sized from the counts of the system just built
+    size_chem_state(r, r.flw.transpor1);
+    auto& res = r.chs.init_results;
+    geochem::Workspace last_water;
+    const WaterTallies t = read_waters(rd, last_water);
+    res.water_iter_max = t.max_iter;
+    res.water_iter_max2 = t.max_iter2;
+    res.water_iter_mean = t.mean_iter;
+    for (i64 i = 1; i <= MAX_PRI; ++i) res.water_icon(i) = t.icon(i);
+    MineralZoneLists lists;
+    read_mineral_zones(rd, lists);
+    for (i64 m = 1; m <= MAX_MIN; ++m) {
+        res.zone_kin_area(m) = lists.area(m);
+        res.zone_kin_radius(m) = lists.radius(m);
+    }
+    read_gas_zones(rd);
+    read_perm_zones(rd);
+    read_adsorption_zones(rd);
+    read_kd_zones(rd);
+    read_exchange_zones(rd, last_water);
 
     r.say("   --> reading of initial input data complete");
     for (RecordFile* f : {&rd.out, &rd.log}) {

@@ -319,7 +319,21 @@ struct Dryout1 {
 
 #undef KX_GROUP
 
+// What the set-up hands to the time loop: tallies of the water speciation,
+// the constraint types of the last water read, and the reactive surface areas
+// and grain radii of the kinetic minerals in the last mineral zone.
+struct InitResults {
+    i64 water_iter_max = 0;                    // largest iteration count of any water
+    i64 water_iter_max2 = 0;                   // its copy
+    double water_iter_mean = 0.0;              // mean iterations per water, 0 without waters
+    Arr<i64> water_icon = Arr<i64>(MAX_PRI);
+    Arr<double> zone_kin_area = Arr<double>(MAX_MIN);
+    Arr<double> zone_kin_radius = Arr<double>(MAX_MIN);
+};
+
 struct Storage {
+    InitResults init_results;
+
     // ---- chemical-system records --------------------------------------------
     i64 aqkin2 = 0;                            // ntrx, aqueous kinetic reactions
     Arr<i64> aqkin16 = Arr<i64>(MAX_PRI);      // 0 transported, 1 not transported, >= 2 surface site

@@ -70,6 +70,8 @@ struct WaterTallies {
 // Reads the waters block of chemical.inp (the reader stands before its
 // count record), speciates every water, lists it in chemical.out and
 // stores the initial waters in their grid blocks and the injection waters.
+// `w` returns the speciation state of the last water read.
+WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w);
 WaterTallies read_waters(ChemInp& rd);
 
 }  // namespace kx::chem_setup

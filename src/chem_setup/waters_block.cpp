@@ -65,18 +65,22 @@ double stoichiometric_ionic_strength(const Run& r, const geochem::Workspace& w) 
 }  // namespace
 
 WaterTallies read_waters(ChemInp& rd) {
+    geochem::Workspace w;
+    return read_waters(rd, w);
+}
+
+WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
     Run& r = rd.r;
     const auto& ci = r.chin;
     WaterTallies t;
     auto& nwater = t.nwater;
-    geochem::Workspace w;
     geochem::size_workspace(w, r);
     const i64 npri = w.n.npri, nmin = w.n.nmin, ngas = w.n.ngas;
 
     rd.chem("");
     rd.chem(std::string(80, '-'));
     rd.chem("INITIAL AND INJECTION WATER TYPES");
-        rd.skip_comments("numbers of initial and injection waters");
+    rd.skip_comments("numbers of initial and injection waters");
     i64 niw = 0, nbw = 0;
     if (!has_quoted_star(rd.rec))
         parse_water(rd, 0, {{"number of initial waters", &niw}, {"number of injection waters", &nbw}}, true);

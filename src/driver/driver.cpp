@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "chem_setup/setup.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
@@ -300,6 +301,8 @@ void end_of_run(Run& r, double input_time) {
 
 int kalventrix_omp(Run& r) {
     r.drv.dtdmn.wall_start = wall_time();
+    // the chemical set-up of reactive runs (a test may have put its own in place)
+    if (!r.cpl.chemical_init) r.cpl.chemical_init = chem_setup::chemical_setup;
     const auto lines = startup_lines(r);
     for (const auto& l : lines) r.say(l);
     omp_set_max_active_levels(1);

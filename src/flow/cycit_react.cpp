@@ -60,8 +60,12 @@ void reactive_setup(Run& r) {
     chem_input::get_prt_dat(r);
     f.iteration[1] = d.cyc.iter;
     if (d.cyc.kcyc == 0) {
-        i64 mx = 0;
-        chem_output::write_iter(r, iteration_file(r), d.cyc.kcyc, d.cyc.sumtim, mx, 0.0, "InWat");
+        // the iteration counts of the water speciation
+        auto& res = r.chs.init_results;
+        chem_output::write_iter(r, iteration_file(r), d.cyc.kcyc, d.cyc.sumtim, res.water_iter_max2,
+                                res.water_iter_mean, "InWat");
+        res.water_iter_max = res.water_iter_max2 = 0;
+        res.water_iter_mean = 0.0;
     }
     const char* text = nullptr;
     switch (mopr1) {

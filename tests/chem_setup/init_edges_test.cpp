@@ -13,7 +13,7 @@ namespace {
 using inittest::replaced;
 using kx::i64;
 
-std::string base() { return inittest::data("chemical/chemical.inp"); }
+std::string base() { return inittest::system_only(); }
 std::string database() { return inittest::data("thermodb/own_format.dat"); }
 
 // The fixture database with the two diffusion values on every primary record
@@ -166,7 +166,7 @@ TEST(InitEdges, GridDatabaseSummary) {
     t.r->drv.mop_react.mopr[17] = 1;
     t.write("thermok.dat", inittest::data("thermodb/grid.dat"));
     t.run("# grid\nGrid database\n#\n'h2o' 0\n'h+' 0\n'ca+2' 0\n'hco3-' 0\n'cl-' 0\n'na+' 0\n*\n*\n'oh-'\n'co2(aq)'\n*\n"
-          "'calcite' 0 0 0 0\n0 0 0\n*\n'co2(g)' 0\n*\n*\n*\n*\n");
+          "'calcite' 0 0 0 0\n0 0 0\n*\n'co2(g)' 0\n*\n*\n*\n*\n'*'\n*\n*\n*\n*\n*\n*\n*\n");
     const auto chem = t.chem();
     const auto& tv = t.r->chin.tempvars;
     EXPECT_EQ(tv(1), 25.0);

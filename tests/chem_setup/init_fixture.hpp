@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,14 @@ inline std::string replaced(std::string text, const std::string& from, const std
     return text;
 }
 
+// The fixture chemical.inp with no waters and empty zone blocks: for the
+// cases that change the chemical system, which the fixture's waters no longer fit.
+inline std::string system_only() {
+    std::string t = data("chemical/chemical.inp");
+    t = t.substr(0, t.find("# initial and injection waters"));
+    return t + "# no waters, empty zone blocks (the permeability block drops one record)\n'*'\n*\n*\n*\n*\n*\n*\n*\n";
+}
+
 struct InitRun {
     std::filesystem::path dir;
     std::unique_ptr<kx::Run> r;
@@ -52,6 +61,13 @@ struct InitRun {
         std::filesystem::create_directories(dir);
         r = std::make_unique<kx::Run>(dir.string());
         r->screen = &screen;
+        // the limits the solute input would give: the waters' solver and the salinity cap
+        auto& ci = r->chin;
+        ci.constraints(1) = 1e-4;
+        ci.constraints(2) = 6.0;
+        ci.constraints(3) = std::log10(6.0);
+        ci.convergence(3) = 1e-9;
+        ci.iconvergence(3) = 100;
         write("thermok.dat", data("thermodb/own_format.dat"));
     }
     ~InitRun() {

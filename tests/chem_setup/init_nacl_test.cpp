@@ -18,7 +18,7 @@ TEST(ShippedDatabase, NaClOneMolalMeanActivityCoefficient) {
     inittest::InitRun t;
     t.write("thermok.dat", inittest::read_text(std::string(KX_SOURCE_DIR) + "/data/thermok.dat"));
     t.run("# NaCl brine\nNaCl with the shipped database\n#\n'h2o' 0\n'h+' 0\n'na+' 0\n'cl-' 0\n*\n*\n*\n"
-          "'halite' 0 0 0 0\n0 0 0\n*\n*\n*\n*\n*\n");
+          "'halite' 0 0 0 0\n0 0 0\n*\n*\n*\n*\n*\n'*'\n*\n*\n*\n*\n*\n*\n*\n");
     kx::Run& r = *t.r;
     const auto& d = r.chin;
     ASSERT_EQ(d.names(3), "na+");
@@ -55,7 +55,7 @@ TEST(ShippedDatabase, PitzerSectionReadsForNaCl) {
     t.write("thermok.dat", inittest::read_text(std::string(KX_SOURCE_DIR) + "/data/thermok_pitzer.dat"));
     t.r->drv.mop_react.mopr[21] = 1;
     t.run("# NaCl brine\nNaCl with the Pitzer database\n#\n'h2o' 0\n'h+' 0\n'na+' 0\n'cl-' 0\n*\n*\n*\n"
-          "'halite' 0 0 0 0\n0 0 0\n*\n*\n*\n*\n*\n");
+          "'halite' 0 0 0 0\n0 0 0\n*\n*\n*\n*\n*\n'*'\n*\n*\n*\n*\n*\n*\n*\n");
     const auto& d = t.r->chin;
     const auto& pi = d.ptzindex1;
     i64 cna = 0, acl = 0;

@@ -48,4 +48,25 @@ write(*,'(1x,a12,7x,f5.1,3x,f10.3,8f7.2)') n8, -1.0d0, 8.93d0, 0.0d0, -1.0d0, 0.
 write(*,'(1x,a12,f8.3,1x,f5.1,3x,f10.3,8f7.2)') n9, 4.0d0, -2.0d0, 10.329d0, 0.0d0, -1.0d0, 0.0d0, 0.0d0, 0.0d0, &
    1.0d0, 0.0d0, 0.0d0
 write(*,'(1x,a20,a1,i20)') n10, ' ', 2_8
+! the waters and zones
+n0 = 'h2o'
+n1 = 'ca+2'
+n2 = ' '
+n3 = 'calcite'
+n4 = 'gypsum'
+n5 = 'co2(g)'
+n6 = 'na+'
+n7 = '>soh'
+write(*,'(1x,a,f8.3)') 'water temperature (C)= ', 25.0d0
+write(*,'(a15,i2,4x,es11.4,4x,es11.4,2x,a20,1x,es10.3)') n0, 1_8, 1.0d0, 1.0d0, n2, 0.0d0
+write(*,'(a15,i2,4x,es11.4,4x,es11.4,2x,a20,1x,es10.3)') n1, 1_8, 1.0d-3, 1.0d-3, n2, 0.0d0
+write(*,'(a20,es12.5,a)') n3, 0.1d0, '    0'
+write(*,'(a20,es12.5,a,es11.4,es12.5,i5)') n4, 0.0d0, '    1', 1.0d-3, 0.5d0, 0_8
+write(*,'(a20,es12.5,a,es11.4,es12.5,i5)') n3, 0.1d0, '    1', 0.0d0, 10.0d0, 1_8
+write(*,'(a,es12.5)') '# Sum of mineral volume fractions in zone: ', 0.1d0
+write(*,'(a25,es12.5)') n5, 1.0d-2
+write(*,'(i3,10x,es11.4,5x,es11.4)') 1_8, 0.0d0, 0.0d0
+write(*,'(a25,5x,i3,5x,es11.4)') n7, 1_8, 1.0d0
+write(*,'(1x,a15,es11.4,15x,es11.4)') n6, 0.0d0, 1.0d0
+write(*,'(1x,i3,11x,5es11.4)') 1_8, 5.0d0
 end program

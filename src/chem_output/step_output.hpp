@@ -1,0 +1,21 @@
+#pragma once
+// The chemical output of an accepted reactive step: the mass balances of the
+// chemical components and the files written on the output schedule.
+#include "common/run.hpp"
+
+namespace kx::coupling {
+struct CoupleArgs;
+}
+
+namespace kx::chem_output {
+
+// Updates the component mass balances of the step (`ncall` the call counter
+// of the reactive step, `deltex` the step size) and writes `mbalance.out` at
+// a print time when MOPR(8) > 3.
+void mass_balance_step(Run& r, i64 ncall, double deltex);
+
+// The snapshot files at a print time; the time-series and iteration records
+// on the output frequency, the first 20 steps and the last step.
+void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter);
+
+}  // namespace kx::chem_output

@@ -1,0 +1,115 @@
+// A reactive run set up from its files: flow.inp, solute.inp, chemical.inp
+// and the shipped database in a run directory, through the time loop with
+// flow and transport (MOPR(1) = 3). The set-up must fill every block from the
+// initial water and the mineral zone, and a closed column of one uniform water
+// must keep it.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "../coupling/reactive_run_fixture.hpp"
+#include "chem_input/db_common.hpp"
+#include "driver/driver.hpp"
+
+namespace kx::test {
+namespace {
+
+const char* const CHEMICAL_INP =
+    "# a calcite water\n"
+    "Calcite water in a closed column\n"
+    "# primary species\n"
+    "'h2o' 0\n'h+' 0\n'ca+2' 0\n'na+' 0\n'cl-' 0\n'hco3-' 0\n*\n"
+    "# aqueous kinetics\n*\n"
+    "# complexes\n'oh-'\n'co2(aq)'\n'co3-2'\n*\n"
+    "# minerals\n'calcite' 0 0 0 0\n0 0 0\n*\n"
+    "# gases\n'co2(g)' 0\n*\n"
+    "# surface complexes\n*\n# Kd and decay\n*\n# exchange\n*\n"
+    "# waters\n1 1\n"
+    "1 20.0 1.0\n"
+    "'h2o'   1 1.0   1.0   ' ' 0\n"
+    "'h+'    2 1e-8  1e-8  'calcite' 0\n"
+    "'ca+2'  1 1e-3  1e-3  ' ' 0\n"
+    "'na+'   1 1e-2  1e-2  ' ' 0\n"
+    "'cl-'   4 1e-2  1e-2  ' ' 0\n"
+    "'hco3-' 1 2e-3  2e-3  ' ' 0\n"
+    "*\n"
+    "7 20.0 1.0\n"
+    "'h2o'   1 1.0   1.0   ' ' 0\n"
+    "'h+'    3 1e-7  1e-7  ' ' 0\n"
+    "'ca+2'  1 1e-4  1e-4  ' ' 0\n"
+    "'na+'   1 0.1   0.1   ' ' 0\n"
+    "'cl-'   4 0.1   0.1   ' ' 0\n"
+    "'hco3-' 1 1e-4  1e-4  ' ' 0\n"
+    "*\n"
+    "# mineral zones\n1\n1\n'calcite' 0.25 0\n*\n"
+    "# gas zones\n'*'\n"
+    "# permeability-porosity zones\n1\n1\n0 0.0 0.0\n*\n"
+    "# adsorption zones\n*\n# Kd zones\n*\n# exchange zones\n*\n";
+
+TEST(ChemicalSetup, ReactiveRunFromFilesFillsEveryBlockAndKeepsAUniformWater) {
+    omp_set_num_threads(1);
+    Column c;
+    c.n = 12;
+    c.por = 0.2;
+    c.boundary = false;
+    c.t0 = c.tb = 20.0;
+    c.timax = 2.0e3;
+    c.delten = c.deltmx = 500.0;
+    c.extra = "REACT----1\n3001\n";
+    ColumnRun run(c, "setup_from_files");
+    std::string solute = solute_inp(2, 5, 1e-9);
+    const std::string zones = "1  1  1  1  0  0  1  1  0  0";
+    solute.replace(solute.find(zones), zones.size(), "1  1  1  0  0  0  1  0  0  0");
+    std::ofstream(run.dir / "solute.inp") << solute;
+    std::ofstream(run.dir / "chemical.inp") << CHEMICAL_INP;
+    std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "data" / "thermok.dat", run.dir / "thermok.dat");
+    run.go();
+    ASSERT_EQ(run.status, 0) << run.stop_text;
+
+    kx::Run& r = run.r();
+    const auto& ci = r.chin;
+    const auto& cs = r.chs;
+    auto idx = [&](const char* name) {
+        for (i64 i = 1; i <= ci.solute11(1); ++i)
+            if (chem_input::same_name(ci.names(i), name)) return i;
+        return i64{0};
+    };
+    const i64 ca = idx("ca+2"), na = idx("na+"), cl = idx("cl-"), h2o = idx("h2o");
+    ASSERT_GT(ca * na * cl * h2o, 0);
+    EXPECT_EQ(cs.nblocks, c.n);   // the state is sized to the grid
+    // the injection water: row 1 whatever its header number, totals per kg of water
+    EXPECT_NEAR(cs.chemgrid.inject(1, na), 0.1, 1e-12);
+    // charge balance at pH 7: Na + 2 Ca - HCO3 (about 0.8 of the carbonate at pH 7)
+    EXPECT_NEAR(cs.chemgrid.inject(1, cl), 0.1 + 2e-4 - 0.8e-4, 1e-5);
+
+    const double vm = ci.minprop(1, 2);   // calcite, L/mol
+    EXPECT_NEAR(vm, 0.036934, 1e-9);
+    for (i64 n = 1; n <= c.n; ++n) {
+        SCOPED_TRACE(n);
+        // the water: calcite fixes pH, chloride balances the charge
+        EXPECT_NEAR(cs.min_si(n, 1), 0.0, 1e-6);
+        EXPECT_NEAR(cs.chemgrid.ttot(n, na), 0.01, 1e-12);
+        EXPECT_EQ(cs.chemgrid.conc(n, h2o), 55.50929781);
+        EXPECT_GT(cs.chemgrid.ph(n), 7.0);
+        // transport of a uniform water in a closed column changes nothing
+        const double f = cs.chemgrid.utold(n, na) / cs.chemgrid.ttot(n, na);
+        EXPECT_GT(f, 0.9);
+        EXPECT_LE(f, 1.0);
+        EXPECT_NEAR(cs.chemgrid.ut(n, cl), cs.chemgrid.ttot(n, cl) * f, 1e-9 * cs.chemgrid.ttot(n, cl));
+        // the mineral zone: 0.25 of the solid, the rest unreactive
+        const double phi0 = r.flw.phirct(n, 2);
+        EXPECT_NEAR(phi0, 0.2, 1e-12);
+        EXPECT_NEAR(cs.vmineral.initial_amount(n, 1), 0.25 / vm * 0.8, 1e-9);
+        EXPECT_NEAR(cs.vmineral.amount(n, 1) * vm + cs.vmineral.unreactive_fraction(n) + phi0, 1.0, 1e-12);
+        EXPECT_EQ(ci.minprop.molar_volume(n, 1), vm);
+    }
+    // the iteration record opens with the water speciation
+    EXPECT_EQ(run.count("iter.out", "InWat"), 1);
+    EXPECT_EQ(run.count("chemical.out", " --> Finished reading chemical.inp file"), 1);
+}
+
+}  // namespace
+}  // namespace kx::test
