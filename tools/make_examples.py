@@ -118,3 +118,14 @@ os.makedirs("exchange_column", exist_ok=True)
 open("exchange_column/flow.inp", "w").write(reactive_column(
     "Cation exchange column: Na and K displaced by a CaCl2 water",
     50, 0.2, 0.32, 1e-12, 1e-5, 25.0, 2e5, 60000.0, 100.0, [10000.0, 30000.0, 60000.0], "0"))
+# 5. CO2 injection into a saline aquifer with carbonate and silicate minerals
+yr = 3.15576e7
+s = "CO2 injection into a saline aquifer with carbonate and silicate minerals\n"
+s += rocks_co2("aquif", 0.2, 1e-13, 1e-13)
+s += "MULTI\n    3    3    3    6\n"
+s += param(mop=mop, timax=0.5 * yr, delten=100, deltmx=1e6, dep=(12.0e6, 0.05, 0.0, 50.0))
+s += "REACT----1MOPR(20)-2----*----3----*----4----*----5----*----6----*----7----*----8\n" + "0" * 30 + "\n"
+s += times([0.1 * yr, 0.5 * yr])
+s += "MESHM\nRZ2D \nRADII\n    1\n" + rr(0.3) + "\nLOGAR\n" + ri(40, 5) + " " * 5 + rr(2e2) + rr(0.5) + "\nLOGAR\n" + ri(10, 5) + " " * 5 + rr(1e5) + "\nLAYER\n    1\n" + rr(10) + "\n\n\n"
+s += "GENER\n" + "A1  1inj 1" + " " * 25 + "COM3 " + rr(0.5) + "\n\nSTART\nENDCY\n"
+os.makedirs("co2_saline_minerals", exist_ok=True); open("co2_saline_minerals/flow.inp", "w").write(s)
