@@ -303,6 +303,9 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
             if (gk != 0) {
                 const auto m = static_cast<std::size_t>(gk - nmequ);
                 read_kinetic_values(rd, z.number, z.rad[m], z.area[m], z.imflg[m]);
+                if (z.imflg[m] == 0 && !(ci.minprop(gk, 2) > 0.0))
+                    zone_stop(rd, {"", "     Mineral " + A(nm, 12) + " has no molar volume"}, false, false,
+                              "area unit flag", "an area per gram of " + nm + " needs its molar volume");
             }
             rd.next("mineral record or the terminator");
         }

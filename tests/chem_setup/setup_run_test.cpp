@@ -113,3 +113,54 @@ TEST(ChemicalSetup, ReactiveRunFromFilesFillsEveryBlockAndKeepsAUniformWater) {
 
 }  // namespace
 }  // namespace kx::test
+
+#include "chem_setup/setup.hpp"
+#include "init_fixture.hpp"
+
+namespace {
+
+// The fixture chemical.inp (a surface site tied to calcite) on one grid block
+// through the whole set-up: the block's sites are equilibrated with its water,
+// and the sites are conserved: free plus complexed sites equal the total the
+// adsorption zone gives.
+TEST(ChemicalSetup, SurfacesOfTheFixtureAreEquilibratedWithTheInitialWater) {
+    inittest::InitRun t;
+    kx::Run& r = *t.r;
+    r.flw.transpor1 = 1;
+    r.chin.transport.resize(1, 11);
+    for (kx::i64 c : {1, 3, 4, 5, 6, 7}) r.chin.transport(1, c) = 1;
+    r.drv.e2.resize(1, 1);
+    r.drv.e4.resize(1, 0.3);
+    r.drv.e5.resize(1, 1e5);
+    r.drv.e6.resize(1, 25.0);
+    r.flw.phirct.resize(1, 2, 0.3);
+    r.flw.rock_density1.resize(1, 2.65);
+    r.flw.heattran.resize(1, 2, 25.0);
+    r.flw.heattran(1, 2) = 298.15;
+    r.cpl.solute7.resize(1, 0.0);
+    r.cpl.solute9.resize(1, 0.0);
+    t.write("chemical.inp", inittest::data("chemical/chemical.inp"));
+    kx::chem_setup::chemical_setup(r);
+    const auto& cs = r.chs;
+    const auto& cg = cs.chemgrid;
+    const kx::i64 soh = 8, npri = r.chin.solute11(1);
+    ASSERT_EQ(r.chin.names(soh), ">soh");
+    EXPECT_GT(cg.surfc(1, 1) + cg.surfc(1, 2), 0.0);   // >soh2+ and >so- formed
+    EXPECT_EQ(cs.iadpoint.block_flag(1), 0);
+    // the site total: area per kg of water, the zone's 1.0 m2 per m3 of calcite times the
+    // calcite volume 0.1 (1 - phi) per m3 of medium over phi rho (kg of water per m3 of
+    // medium), times the site density 2e-6 mol/m2; free >soh and the two complexes
+    // (one site each) hold it all in the block's water: per kg of water times the
+    // water amount the solve ends with (the fixture's database makes 6 mol/kg of OH-,
+    // whose water takes 10 % of the total water)
+    const double total = 1.0 * 0.1 * (1.0 - 0.3) / (0.3 * 1000.0) * 2.0e-6;
+    EXPECT_NEAR(cg.ttot(1, soh) / total, 1.0, 1e-9);
+    const kx::i64 h2o = 1;
+    const double xw = cg.ut(1, h2o) / cg.ttot(1, h2o);
+    const double held = (cg.conc(1, soh) + cg.surfc(1, 1) + cg.surfc(1, 2)) * xw;
+    EXPECT_NEAR(held / total, 1.0, 1e-6) << xw;
+    EXPECT_TRUE(std::isfinite(cg.ph(1)));
+    EXPECT_LT(npri, 9);
+}
+
+}  // namespace

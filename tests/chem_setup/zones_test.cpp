@@ -295,6 +295,18 @@ TEST(Zones, ErrorsOfTheZoneBlocks) {
     }
 }
 
+TEST(Zones, MineralWithoutMolarVolumeStopsWhereItWouldDivide) {
+    // a fraction of it, or an area per gram of it, needs its molar volume
+    for (const char* rec : {"'kmin' 0.1 0\n1.0e-3 10.0 1\n", "'kmin' 0.0 0\n1.0e-3 10.0 0\n"}) {
+        ZoneGrid s;
+        s.r.chin.minprop(3, 2) = 0.0;
+        std::string m = MINERAL_ZONES;
+        m.replace(m.find("'kmin' 0.1 2\n1.0e-3 10.0 0\n"), 27, rec);
+        EXPECT_THROW(s.read(WATERS + m + GAS_ZONES + PERM_ZONES + ADS_ZONES + KD_ZONES + EXCH_ZONES), RunStop) << rec;
+        EXPECT_TRUE(s.listed("chemical.out", "     Mineral kmin         has no molar volume")) << rec;
+    }
+}
+
 TEST(Zones, MineralNamedTwiceCountsOnceInTheUnreactiveFraction) {
     ZoneGrid s;
     std::string m = MINERAL_ZONES;

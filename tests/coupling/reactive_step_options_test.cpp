@@ -411,5 +411,57 @@ TEST(ReactiveStepSedimentation, ZeroDistanceSumStopsNamingTheConnection) {
     }
 }
 
+// ---------------------------------------------------------------- threads
+
+// A 60-block column (above the loops' fork threshold) with gas diffusion, a
+// drying head and the membrane terms gives the same numbers on 1 and 4 threads.
+TEST(ReactiveStepOptions, ParallelLoopsGiveTheSerialResult) {
+    std::vector<double> out[2];
+    const int threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        StepGrid g;
+        g.run = run_in("options_threads" + std::to_string(threads[k]));
+        g.nel = 60;
+        g.pri = {"h2o", "na+"};
+        g.gases = {"ch4(g)"};
+        g.minerals = {"halite"};
+        g.build();
+        kx::Run& r = g.r();
+        r.chin.trangas9 = 1;
+        r.chin.trangas8.last = 2e-5;
+        r.drv.mop_react.mopr[25] = 1;
+        r.chin.aqdiffus_last(1) = 1e-3;
+        r.chin.ichemnode.min(1, 1) = 1;
+        r.chin.ichemnode.min(1, 2) = 2;
+        r.chin.chemnode.min_stq(1, 1) = 1.0;
+        r.chs.dry_salt.nsalt = 1;
+        r.chs.dry_salt.mineral(1) = 1;
+        for (i64 n = 1; n <= g.nel; ++n) {
+            g.sat(n, 0.3 + 0.005 * static_cast<double>(n));
+            r.chs.trangas3(n, 1) = n <= 10 ? 1.0 : 0.01;
+            r.chs.chemgrid.utold(n, 2) = r.chs.chemgrid.ut(n, 2) = 0.5;
+            r.chs.water_activity.aw(n) = 1.0 - 0.0005 * static_cast<double>(n);
+        }
+        for (i64 c = 1; c < g.nel; ++c) r.drv.c7(c) = 10;
+        g.start();
+        g.step();
+        for (i64 n = 1; n <= 5; ++n) g.sat(n, 0.0);   // the head dries out
+        g.velocity(5, 1e-7);                          // and draws liquid from block 6
+        g.step();
+        g.step();
+        for (i64 n = 1; n <= g.nel; ++n) {
+            out[k].push_back(r.chs.trangas3(n, 1));
+            out[k].push_back(r.chs.dryout1.cum(n, 2));
+            out[k].push_back(r.chs.vmineral.amount(n, 1));
+            out[k].push_back(r.chs.chemgrid.ut(n, 1));
+            out[k].push_back(r.cpl.h2o_cumul(n));
+        }
+    }
+    omp_set_num_threads(1);
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_GT(out[0][2 + 5 * 4], 0.0);   // block 5 holds halite
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -62,6 +62,8 @@ struct StepGrid {
         d.e2.resize(nel, 1);
         d.e3.resize(nel, dx * area);
         d.e4.resize(nel, phi);
+        d.nel_cap = nel;
+        d.permrct.resize(9 * nel, 1e-13);   // current, reference and initial permeabilities
         d.e5.resize(nel, p);
         d.e6.resize(nel, t);
         d.xyz1.resize(nel, 0.0);

@@ -1,5 +1,6 @@
-// Standard seawater speciated with the shipped database through the whole
-// set-up, against published speciation results.
+// Waters speciated with the shipped database through the whole set-up:
+// standard seawater against published speciation results, and a water held
+// at a high CO2 pressure against Henry's law with the CO2 fugacity coefficient.
 //
 // Composition: the seawater of Nordstrom et al. (1979, "A comparison of
 // computerized chemical models for equilibrium calculations in aqueous
@@ -84,6 +85,38 @@ TEST(Seawater, IonicStrengthWaterActivityAndSaturationIndicesAsPublished) {
     EXPECT_LE(si_gyp, -0.55);
     EXPECT_GE(si_hal, -2.6);
     EXPECT_LE(si_hal, -2.4);
+}
+
+// The set-up with one grid block of initial water 1.
+void one_block(inittest::InitRun& t) {
+    kx::Run& r = *t.r;
+    t.write("thermok.dat", inittest::read_text(std::string(KX_SOURCE_DIR) + "/data/thermok.dat"));
+    r.flw.transpor1 = 1;
+    r.chin.transport.resize(1, 11);
+    r.chin.transport(1, 1) = 1;
+    r.drv.e2.resize(1, 1);
+    r.drv.e4.resize(1, 0.3);
+    r.flw.phirct.resize(1, 2, 0.3);
+}
+
+TEST(ShippedWaters, CarbonDioxideAtHighPressureFollowsHenryWithItsFugacityCoefficient) {
+    // 25 C, total and CO2 pressure 10^1.5 = 31.6 bar, pH 4: dissolved CO2 is
+    // K_H f with log K_H = log K(co2(g)) - log K(co2(aq)) = -7.8136 + 6.3447 of
+    // the database (Henry's constant 10^-1.47 mol/kg/bar) and f = phi P; phi of
+    // CO2 at 25 C and 31.6 bar is 0.83 (Span and Wagner 1996), ideal 1.
+    inittest::InitRun t;
+    one_block(t);
+    t.run("# co2\nWater under CO2\n#\n'h2o' 0\n'h+' 0\n'hco3-' 0\n*\n*\n'co2(aq)'\n'oh-'\n'co3-2'\n*\n*\n"
+          "'co2(g)' 0\n*\n*\n*\n*\n"
+          "1 0\n1 25.0 31.6227766\n'h2o' 1 1.0 1.0 ' ' 0\n'h+' 3 1e-4 1e-4 ' ' 0\n"
+          "'hco3-' 2 1e-3 1e-3 'co2(g)' 1.5\n*\n'*'\n*\n*\n*\n*\n*\n*\n*\n");
+    const auto& ci = t.r->chin;
+    const auto& cs = t.r->chs;
+    ASSERT_TRUE(kx::chem_input::same_name(ci.names(46), "co2(aq)"));
+    EXPECT_NEAR(std::log10(cs.trangas3(1, 1)), 1.5, 1e-8);
+    const double co2 = cs.chemgrid.conc(1, ci.solute11(1) + 1);
+    const double phi = co2 / (std::pow(10.0, -7.8136 + 6.3447) * std::pow(10.0, 1.5));
+    EXPECT_NEAR(phi, 0.83, 0.03) << co2;
 }
 
 }  // namespace
