@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include "chem_output/step_output.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
@@ -50,6 +51,7 @@ void first_call(Ctx& c, CoupleArgs& a) {
     cp.ico2[1] = ci_ico2(r);   // the reaction sources asked for in the transport input
     cp.ico2[2] = 0;
     for (i64 n = 1; n <= c.nel; ++n) cp.tortmp(n, 1) = cp.tortmp(n, 2) = 1.0;
+    if (a.status != 2 && have_state(r)) chem_output::initial_output(r);
     cp.clay_swell1 = 0;
     const auto& s = r.drv.solid;
     for (i64 k = 1; k <= s.nm; ++k) {
