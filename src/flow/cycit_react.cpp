@@ -5,6 +5,7 @@
 
 #include "chem_input/prt_names.hpp"
 #include "chem_input/readsolu.hpp"
+#include "chem_output/restart.hpp"
 #include "chem_output/write_iter.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
@@ -184,6 +185,10 @@ void transport_only_steps(Run& r) {
         while (cp.args.status == 0) coupling::couple(r, cp.args);
         coupling::conver3(r, cp.args.itmax_step);
     }
+}
+
+void chemical_restart(Run& r) {
+    if (reactive(r)) chem_output::write_restart(r);
 }
 
 void reactive_end(Run& r) {
