@@ -7,9 +7,8 @@
 # reactive step is non-iterative, so every step makes one transport pass and
 # one chemistry pass. MOPR1 selects the run mode: 1 flow (the chemistry input
 # still read), 3 flow and transport, 0 flow, transport and chemistry.
-# Usage: make_reactive_box.py NX NY STEPS MOPR1   (in the run directory)
-# Above 100,000 blocks (the capacity of the mesh generator) the mesh is written
-# to the file MESH instead.
+# Usage: make_reactive_box.py NX NY STEPS MOPR1   (in the run directory; the
+# mesh goes to the file MESH there)
 import sys
 nx, ny, steps, mopr1 = (int(a) for a in sys.argv[1:5])
 def rr(v, w=10):
@@ -20,17 +19,13 @@ def rr(v, w=10):
 def ri(v, w): return str(v).rjust(w)
 alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def name(i, j):
-    if nx * ny > 100000:
-        # our own mesh: the block number in five base-35 digits
-        n, s = (i - 1) * ny + (j - 1), ""
-        for _ in range(5):
-            s = alph[n % 35] + s
-            n //= 35
-        return s
-    # the generator's names for NZ = 1: the letter block counts the groups of 35 rows and 99 columns
-    njb = (ny - 1) // 35 + 1
-    c1 = 10 + ((j - 1) // 35) + njb * ((i - 1) // 99)
-    return alph[c1 - 1] + "1" + alph[(j - 1) % 35] + str((i - 1) % 99 + 1).rjust(2)
+    # the block number: its hundreds in three base-35 digits, then two decimal digits
+    n = (i - 1) * ny + (j - 1)
+    h, s = n // 100, ""
+    for _ in range(3):
+        s = alph[h % 35] + s
+        h //= 35
+    return s + str(n % 100).rjust(2, "0")
 DX, DY, DZ, DT = 10.0, 10.0, 10.0, 86400.0
 L = [f"Reactive benchmark: CO2-charged brine through a calcite-bearing sand, {nx} x {ny} blocks"]
 L.append("ROCKS")
@@ -55,22 +50,19 @@ L.append("3  Z1   O0    1.0e-1    1.0e-8")
 L.append("TIMES")
 L.append("    1")
 L.append(rr(1e12))
-if nx * ny <= 100000:
-    L += ["MESHM", "XYZ  ", rr(0.0), "NX   " + ri(nx, 5) + rr(DX), "NY   " + ri(ny, 5) + rr(DY), "NZ   " + ri(1, 5) + rr(DZ), "", ""]
-else:
-    with open("MESH", "w") as m:
-        m.write("ELEME\n")
-        for i in range(1, nx + 1):
-            for j in range(1, ny + 1):
-                m.write(name(i, j) + " " * 10 + "    1" + rr(DX * DY * DZ) + rr(0.0) + " " * 10
-                        + rr((i - 0.5) * DX) + rr((j - 0.5) * DY) + rr(-0.5 * DZ) + "\n")
-        m.write("     \nCONNE\n")
-        for i in range(1, nx + 1):
-            for j in range(1, ny + 1):
-                a = name(i, j)
-                if i < nx: m.write(a + name(i + 1, j) + " " * 19 + "1" + rr(DX / 2) + rr(DX / 2) + rr(DY * DZ) + "\n")
-                if j < ny: m.write(a + name(i, j + 1) + " " * 19 + "2" + rr(DY / 2) + rr(DY / 2) + rr(DX * DZ) + rr(0.0) + "\n")
-        m.write("     \n")
+with open("MESH", "w") as m:
+    m.write("ELEME\n")
+    for i in range(1, nx + 1):
+        for j in range(1, ny + 1):
+            m.write(name(i, j) + " " * 10 + "    1" + rr(DX * DY * DZ) + rr(0.0) + " " * 10
+                    + rr((i - 0.5) * DX) + rr((j - 0.5) * DY) + rr(-0.5 * DZ) + "\n")
+    m.write("     \nCONNE\n")
+    for i in range(1, nx + 1):
+        for j in range(1, ny + 1):
+            a = name(i, j)
+            if i < nx: m.write(a + name(i + 1, j) + " " * 19 + "1" + rr(DX / 2) + rr(DX / 2) + rr(DY * DZ) + "\n")
+            if j < ny: m.write(a + name(i, j + 1) + " " * 19 + "2" + rr(DY / 2) + rr(DY / 2) + rr(DX * DZ) + rr(0.0) + "\n")
+    m.write("     \n")
 q = 0.5   # kg/s
 L.append("GENER")
 L.append(name(1, 1) + "inj 1" + " " * 25 + "COM1 " + rr(q) + rr(2.1e5))
