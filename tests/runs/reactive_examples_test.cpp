@@ -57,4 +57,21 @@ TEST(ReactiveExamples, PotassiumPeakRunsAheadOfTheCalciumFront) {
     EXPECT_NEAR(x[f], 3.125e-5 / (1 + 5.525 / 1.2) * 1e4, 0.01);
     EXPECT_GT(x[kmax], x[f]);
     EXPECT_NEAR(na[49], 1e-3, 1e-5);
+    // the final water of the time-series block, in the layout of a water of chemical.inp
+    const auto dump = read_lines(dir / "chdump.out");
+    auto at = std::find(dump.begin(), dump.end(), "# Grid block: A  50");
+    ASSERT_NE(at, dump.end());
+    bool calcium = false;
+    for (auto l = at; l != dump.end() && *l != "*"; ++l)
+        if (l->rfind("ca+2", 0) == 0) {
+            std::istringstream in(l->substr(16));
+            int icon = 0;
+            std::string guess, total;
+            in >> icon >> guess >> total;
+            // the block's total at the end, as the plot file gives it (four decimals)
+            const double last = snapshot(aq, 6e4, "t_ca+2")[49];
+            EXPECT_NEAR(real_of(total), last, 1e-4 * last);
+            calcium = true;
+        }
+    EXPECT_TRUE(calcium);
 }
