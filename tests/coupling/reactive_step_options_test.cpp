@@ -136,6 +136,33 @@ TEST(ReactiveStepGas, SourcesInjectTheZoneGasByTheirType) {
     }
 }
 
+TEST(ReactiveStepGas, ProductionTakesTheGasShareOfTheProducedFluid) {
+    omp_set_num_threads(1);
+    GasPair t("gas_sink", 0.0);
+    kx::Run& r = t.g.r();
+    auto& d = r.drv;
+    d.nn.nogn = 1;
+    d.g9 = Arr<i64>(1, 1);
+    d.g12 = Arr<i64>(1, 1);
+    d.g7 = Arr<double>(1, 0.0);
+    d.g8 = Arr<double>(1, 1e5);
+    coupling::size_coupling(r, 1, 2);
+    t.p(1, 1) = t.p(2, 1) = 0.4;
+    t.g.step();
+    const double R = -2e-4;   // kg/s of produced fluid
+    d.g7(1) = R;
+    t.g.step();
+    // implicit: (phi Sg + |R| dt m_g / (V' rho_g)) P = phi Sg P_old, with the gas
+    // mass share m_g = Sg rho_g / (Sl rho_l + Sg rho_g) (densities in kg/L, V' in L)
+    const double rg = 1.8e-3, rl = 1.0, sg = 0.8, sl = 0.2, phisg = 0.3 * sg;
+    const double mg = sg * rg / (sl * rl + sg * rg);
+    const double expect = 0.4 * phisg / (phisg - R * t.g.dt * mg / (1000.0 * rg));
+    EXPECT_NEAR(t.p(1, 1), expect, 1e-12);
+    EXPECT_LT(t.p(1, 1), 0.39);
+    EXPECT_NEAR(t.p(2, 1), 0.4, 1e-14);
+    EXPECT_EQ(r.cpl.gasinj(1, 1), 0.0);
+}
+
 // ---------------------------------------------------------------- dry-out
 
 // Components 1 H2O, 2 H+, 3 Na+, 4 Cl-, 5 SO4--; salts thenardite (Na2SO4)
