@@ -15,9 +15,15 @@ void mass_balance_step(Run& r, i64 ncall, double deltex) {
     if (r.drv.mop_react.mopr[8] > 3 && r.flw.printc == 1) write_mass(r);
 }
 
+void initial_output(Run& r) {
+    // a run without the chemistry's control input names no plot files
+    if (!r.chin.aq_plot_file().empty()) write_plot(r);
+    write_time_series(r);
+}
+
 void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter) {
     const auto& d = r.drv;
-    if (r.flw.printc == 1) write_plot(r);
+    if (r.flw.printc == 1 && !r.chin.aq_plot_file().empty()) write_plot(r);
     // An output frequency of 0 writes no periodic records: only the first 20
     // steps, the last step and the every-step option write then.
     const i64 freq = r.chin.wricon(1);

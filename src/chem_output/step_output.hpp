@@ -14,6 +14,10 @@ namespace kx::chem_output {
 // a print time when MOPR(8) > 3.
 void mass_balance_step(Run& r, i64 ncall, double deltex);
 
+// The snapshot and time-series records of the initial state, written by the
+// first reactive step of a run that does not continue from a chemical restart.
+void initial_output(Run& r);
+
 // The snapshot files at a print time; the time-series and iteration records
 // on the output frequency, the first 20 steps and the last step.
 void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter);

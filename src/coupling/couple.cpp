@@ -7,12 +7,13 @@
 
 #include <omp.h>
 
-#include "chem_output/write_iter.hpp"
+#include "chem_output/step_output.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "coupling/chemloop.hpp"
 #include "coupling/diffusion.hpp"
+#include "coupling/end_step.hpp"
 #include "coupling/dryout.hpp"
 #include "coupling/gas_transport.hpp"
 #include "coupling/membrane.hpp"
@@ -50,6 +51,7 @@ void first_call(Ctx& c, CoupleArgs& a) {
     cp.ico2[1] = ci_ico2(r);   // the reaction sources asked for in the transport input
     cp.ico2[2] = 0;
     for (i64 n = 1; n <= c.nel; ++n) cp.tortmp(n, 1) = cp.tortmp(n, 2) = 1.0;
+    if (a.status != 2 && have_state(r)) chem_output::initial_output(r);
     cp.clay_swell1 = 0;
     const auto& s = r.drv.solid;
     for (i64 k = 1; k <= s.nm; ++k) {
@@ -284,69 +286,6 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
     }
 }
 
-// The close of an accepted step: iteration statistics, previous-step values,
-// injection waters that follow a block, the steady-state test of runs on a
-// fixed flow field, and the iteration record on its schedule.
-void end_of_step(Ctx& c, CoupleArgs& a) {
-    Run& r = c.r;
-    auto& cp = r.cpl;
-    auto& d = r.drv;
-    if (have_state(r)) dry_min(r);
-    cp.avg_iter = cp.blocks_solved > 0 ? static_cast<double>(cp.newton_total) / static_cast<double>(cp.blocks_solved) : 0.0;
-    a.iter_total += cp.newton_total;
-    a.status = 1;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
-        for (i64 i = 1; i <= c.npri; ++i) c.cs.utold(n, i) = c.cs.ut(n, i);
-        if (have_state(r))
-            for (i64 i = 1; i <= c.npri; ++i) r.chs.dryout1.cum_old(n, i) = r.chs.dryout1.cum(n, i);
-        cp.solute7(n) = cp.solute9(n);
-        cp.solute6(n) = cp.solute8(n);
-        cp.oldtemp(n) = r.flw.heattran(n, 1);
-    });
-    if (have_state(r) && r.chin.transport.dim2() >= 11) {
-        auto& cg = r.chs.chemgrid;
-        const i64 nw = std::min<i64>(r.chin.transport.dim1(), cg.inject.dim1());
-        for (i64 w = 1; w <= nw; ++w) {
-            const i64 b = r.chin.transport(w, 11);
-            if (b > 0 && b <= c.nel)
-                for (i64 i = 1; i <= c.npri; ++i) cg.inject(w, i) = cg.ttot(b, i);
-        }
-    }
-    // steady-state test on a fixed flow field (concentrations)
-    const auto& ts = r.chin.tol_steady;
-    if (cp.steady[1] == 1 && ts(1) > 0.0 && ts(2) > 0.0) {
-        const auto& ic = r.chin.ichemcons;
-        double C = 0.0;
-        for (i64 n = 1; n <= c.nel; ++n) {
-            if (!(cp.solute8(n) > r.chin.constraints(1) && d.e3(n) > 1e-15 && d.e3(n) <= 1e20 && d.e4(n) >= 1e-10))
-                continue;
-            for (i64 i = 1; i <= c.npri; ++i) {
-                const double p = cp.prevtot(n, i);
-                if (i != ic.nh2o() && i != ic.nh() && i != ic.no2() && std::fabs(p) > 1e-35)
-                    C = std::max(C, std::fabs(std::fabs(c.cs.utold(n, i)) - std::fabs(p)) / std::fabs(p));
-                cp.prevtot(n, i) = c.cs.utold(n, i);
-            }
-        }
-        cp.steady[2] = 0;
-        (void)C;   // the mineral-rate half of the test belongs with the chemistry loop's rates
-    }
-    // iteration record: the output frequency 0 stands for "never" (only the
-    // first 20 steps, the last step and the every-step option write then)
-    const i64 freq = r.chin.wricon(1);
-    const i64 kcyc = d.cyc.kcyc;
-    const bool periodic = (freq > 0 && kcyc % freq == 0) || kcyc <= 20;
-    // the last step writes its record; without an end time (TIMAX = 0) there is no last step to mark
-    const bool last = d.dfm.timax != 0.0 && r.chin.kk1(6) >= d.dfm.timax;
-    if (periodic || last || r.chin.wricon(8) == 1) {
-        const std::string file = r.chin.iter_file();
-        if (!file.empty()) {
-            RecordFile& f = r.files.get(file);
-            if (!f.is_open()) f.open();
-            chem_output::write_iter(r, f, kcyc, r.chin.kk1(6), a.mxitch, cp.avg_iter, a.mxitch_id);
-        }
-    }
-}
-
 }  // namespace
 
 ComponentState component_state(Run& r) {
@@ -483,7 +422,7 @@ void couple(Run& r, CoupleArgs& a) {
         if (accept) break;
     }
     if (membrane && have_state(r)) membrane_write(r);
-    end_of_step(c, a);
+    end_of_step(r, a);
 }
 
 }  // namespace kx::coupling

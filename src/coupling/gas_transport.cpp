@@ -111,8 +111,6 @@ double phase_word(Run& r, i64 n, i64 p, i64 w) { return r.fl.phase(n, 1, p, w, r
 void gas_transport_pass(Run& r) {
     const i64 ngas = r.chin.ichemcons.size() >= 4 ? r.chin.ichemcons.ngas() : 0;
     if (r.chin.trangas9 == 0 || ngas == 0) return;
-    r.vers.call("MATRIXG_IMPLICIT", "MATRIXG_IMPLICIT    3.2   14 December 2015",
-                "ASSEMBLE MATRIX FOR TRANSPORT IN LIQUID AND GAS PHASES");
     auto& cp = r.cpl;
     auto& d = r.drv;
     auto& s = r.chs;
@@ -207,6 +205,8 @@ void gas_transport_pass(Run& r) {
             src.zone = z != 0;
             src.inject = z >= 1 && z <= s.injectgas.dim1() ? s.injectgas(z, j) : 0.0;
         }
+        r.vers.call("MATRIXG_IMPLICIT", "MATRIXG_IMPLICIT    3.2   14 December 2015",
+                    "ASSEMBLE MATRIX FOR TRANSPORT IN LIQUID AND GAS PHASES");
         GasSystem sys = matrixg_implicit(blocks, links, d.dtdm.deltex, smin, sources, &injected);
         const i64 kd = s.kddca.of_species(45 + j);
         if (kd > 0) {

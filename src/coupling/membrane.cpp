@@ -26,7 +26,9 @@ MembranePass membrane_pass(const std::vector<MembraneBlock>& blocks, double dt, 
     p.flux.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const MembraneBlock& b = blocks[i];
-        double c = b.aterm > 0.0 ? b.ut_w / b.aterm : 0.0;
+        // a block left out of transport (too dry, no volume) holds its plain
+        // total, not the term-scaled unknown: it keeps its water
+        double c = !b.solved ? b.utold_w : b.aterm > 0.0 ? b.ut_w / b.aterm : 0.0;
         if (c <= 0.0) c = 1e-6;
         p.ut_w[i] = c;
         const bool boundary = b.volume >= 1e20;
@@ -173,6 +175,7 @@ void membrane_water(Run& r) {
         x.volume = d.e3(n);
         x.density = cp.wdensity(n, 1);
         x.permeate = rock_is(r, n, "perm1");
+        x.solved = transport_block(r, n);
         start[static_cast<std::size_t>(n - 1)] = cp.h2o_cumul0(n);
     }
     const MembranePass p = membrane_pass(b, d.dtdm.deltex, start, cumul);

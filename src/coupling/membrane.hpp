@@ -28,6 +28,7 @@ struct MembraneBlock {
     double volume = 0.0;     // m3
     double density = 1.0;    // liquid density, kg/L
     bool permeate = false;   // block of the permeate rock
+    bool solved = true;      // false: the block took no part in transport and keeps its water
 };
 
 struct MembranePass {

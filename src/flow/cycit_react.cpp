@@ -10,6 +10,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "coupling/couple.hpp"
+#include "coupling/het_vol_frac.hpp"
 #include "coupling/state.hpp"
 #include "coupling/step_control.hpp"
 #include "coupling/transfer.hpp"
@@ -57,6 +58,8 @@ void reactive_setup(Run& r) {
         stop("MOPR(1) = " + std::to_string(mopr1) +
              " needs the chemical system of chemical.inp, which this build does not read yet");
     cp.chemical_init(r);
+    if (d.mop_react.mopr[16] == 1 && d.cyc.kcyc == 0)
+        coupling::get_het_vol_frac(r, r.chs.init_results.zone_kin_area, r.chs.init_results.zone_kin_radius);
     chem_input::get_prt_dat(r);
     f.iteration[1] = d.cyc.iter;
     if (d.cyc.kcyc == 0) {

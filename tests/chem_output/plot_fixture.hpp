@@ -113,6 +113,15 @@ inline void set_plot_state(ChemRun& c, i64 nads = 1, i64 nsurf = 1) {
         for (i64 g = 1; g <= s.ngas; ++g) r.chs.dhreact.gas(n, g) = ChemRun::val(n, g, 17) * 1e4;
         r.chs.water_activity.aw(n) = 0.99 - 0.001 * x;
     }
+    // kinetic rates and areas; block 3 dried out (its residue replaces its totals)
+    cp.minkin4.resize(nb, s.nmkin, 2, 0.0);
+    for (i64 n = 1; n <= nb; ++n)
+        for (i64 m = 1; m <= s.nmkin; ++m) {
+            cp.minkin4(n, m, 1) = ChemRun::val(n, m, 18) * 1e-9;
+            cp.minkin4(n, m, 2) = std::fabs(ChemRun::val(n, m, 19));
+        }
+    cp.dryout.resize(nb, 1 + s.npri, 0.0);
+    cp.dryout(3, 1) = 1.0;
     d.plotting.nx = nb;
     d.plotting.ny = 1;
     d.plotting.nz = 1;

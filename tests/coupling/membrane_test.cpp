@@ -41,6 +41,14 @@ TEST(Membrane, PassesRestartFromTheStepCopyAndTotalsDoNotAccumulate) {
     b[0].ut_w = -1.0;                       // non-positive water after transport
     p = membrane_pass(b, 10.0, start, cumul);
     EXPECT_EQ(p.ut_w[0], 1e-6);
+    // a block too dry for transport keeps its plain total: no water from the term's scaling
+    b[0].ut_w = b[0].utold_w = 55.0;
+    b[0].aterm = 1.0 / 56.0;
+    b[0].solved = false;
+    p = membrane_pass(b, 10.0, start, cumul);
+    EXPECT_EQ(p.ut_w[0], 55.0);
+    EXPECT_EQ(p.source[0], 0.0);
+    EXPECT_EQ(cumul[0], 1.0);
     EXPECT_TRUE(membrane_on(2) && membrane_on(1) && !membrane_on(0));
 }
 

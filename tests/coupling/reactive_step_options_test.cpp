@@ -136,6 +136,33 @@ TEST(ReactiveStepGas, SourcesInjectTheZoneGasByTheirType) {
     }
 }
 
+TEST(ReactiveStepGas, ProductionTakesTheGasShareOfTheProducedFluid) {
+    omp_set_num_threads(1);
+    GasPair t("gas_sink", 0.0);
+    kx::Run& r = t.g.r();
+    auto& d = r.drv;
+    d.nn.nogn = 1;
+    d.g9 = Arr<i64>(1, 1);
+    d.g12 = Arr<i64>(1, 1);
+    d.g7 = Arr<double>(1, 0.0);
+    d.g8 = Arr<double>(1, 1e5);
+    coupling::size_coupling(r, 1, 2);
+    t.p(1, 1) = t.p(2, 1) = 0.4;
+    t.g.step();
+    const double R = -2e-4;   // kg/s of produced fluid
+    d.g7(1) = R;
+    t.g.step();
+    // implicit: (phi Sg + |R| dt m_g / (V' rho_g)) P = phi Sg P_old, with the gas
+    // mass share m_g = Sg rho_g / (Sl rho_l + Sg rho_g) (densities in kg/L, V' in L)
+    const double rg = 1.8e-3, rl = 1.0, sg = 0.8, sl = 0.2, phisg = 0.3 * sg;
+    const double mg = sg * rg / (sl * rl + sg * rg);
+    const double expect = 0.4 * phisg / (phisg - R * t.g.dt * mg / (1000.0 * rg));
+    EXPECT_NEAR(t.p(1, 1), expect, 1e-12);
+    EXPECT_LT(t.p(1, 1), 0.39);
+    EXPECT_NEAR(t.p(2, 1), 0.4, 1e-14);
+    EXPECT_EQ(r.cpl.gasinj(1, 1), 0.0);
+}
+
 // ---------------------------------------------------------------- dry-out
 
 // Components 1 H2O, 2 H+, 3 Na+, 4 Cl-, 5 SO4--; salts thenardite (Na2SO4)
@@ -409,6 +436,58 @@ TEST(ReactiveStepSedimentation, ZeroDistanceSumStopsNamingTheConnection) {
     } catch (const RunStop& e) {
         EXPECT_NE(std::string(e.what()).find("connection 1"), std::string::npos) << e.what();
     }
+}
+
+// ---------------------------------------------------------------- threads
+
+// A 60-block column (above the loops' fork threshold) with gas diffusion, a
+// drying head and the membrane terms gives the same numbers on 1 and 4 threads.
+TEST(ReactiveStepOptions, ParallelLoopsGiveTheSerialResult) {
+    std::vector<double> out[2];
+    const int threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        StepGrid g;
+        g.run = run_in("options_threads" + std::to_string(threads[k]));
+        g.nel = 60;
+        g.pri = {"h2o", "na+"};
+        g.gases = {"ch4(g)"};
+        g.minerals = {"halite"};
+        g.build();
+        kx::Run& r = g.r();
+        r.chin.trangas9 = 1;
+        r.chin.trangas8.last = 2e-5;
+        r.drv.mop_react.mopr[25] = 1;
+        r.chin.aqdiffus_last(1) = 1e-3;
+        r.chin.ichemnode.min(1, 1) = 1;
+        r.chin.ichemnode.min(1, 2) = 2;
+        r.chin.chemnode.min_stq(1, 1) = 1.0;
+        r.chs.dry_salt.nsalt = 1;
+        r.chs.dry_salt.mineral(1) = 1;
+        for (i64 n = 1; n <= g.nel; ++n) {
+            g.sat(n, 0.3 + 0.005 * static_cast<double>(n));
+            r.chs.trangas3(n, 1) = n <= 10 ? 1.0 : 0.01;
+            r.chs.chemgrid.utold(n, 2) = r.chs.chemgrid.ut(n, 2) = 0.5;
+            r.chs.water_activity.aw(n) = 1.0 - 0.0005 * static_cast<double>(n);
+        }
+        for (i64 c = 1; c < g.nel; ++c) r.drv.c7(c) = 10;
+        g.start();
+        g.step();
+        for (i64 n = 1; n <= 5; ++n) g.sat(n, 0.0);   // the head dries out
+        g.velocity(5, 1e-7);                          // and draws liquid from block 6
+        g.step();
+        g.step();
+        for (i64 n = 1; n <= g.nel; ++n) {
+            out[k].push_back(r.chs.trangas3(n, 1));
+            out[k].push_back(r.chs.dryout1.cum(n, 2));
+            out[k].push_back(r.chs.vmineral.amount(n, 1));
+            out[k].push_back(r.chs.chemgrid.ut(n, 1));
+            out[k].push_back(r.cpl.h2o_cumul(n));
+        }
+    }
+    omp_set_num_threads(1);
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_GT(out[0][2 + 5 * 4], 0.0);   // block 5 holds halite
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ struct StepGrid {
         d.e2.resize(nel, 1);
         d.e3.resize(nel, dx * area);
         d.e4.resize(nel, phi);
+        d.nel_cap = nel;
+        d.permrct.resize(9 * nel, 1e-13);   // current, reference and initial permeabilities
         d.e5.resize(nel, p);
         d.e6.resize(nel, t);
         d.xyz1.resize(nel, 0.0);
@@ -124,6 +126,15 @@ struct StepGrid {
         ci.convergence(2) = 1e-4;
         ci.control2(1) = 2;
         ci.transport.resize(nel, 11, 0);
+        // the output files a solute.inp names: iteration, aqueous, time series, mineral, gas
+        {
+            const char* names[] = {"iter.out", "aqu.tec", "time.tec", "min.tec", "gas.tec"};
+            for (std::size_t k = 0; k < 5; ++k) {
+                std::string f = names[k];
+                f.resize(20, ' ');
+                ci.chfiles.replace(20 * k, 20, f);
+            }
+        }
         ci.sedim = Arr<double>(nel + 1, 0.0);
         chem_setup::size_chem_state(rr, nel);
         for (i64 n = 1; n <= nel; ++n) {
