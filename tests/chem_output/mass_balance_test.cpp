@@ -3,7 +3,10 @@
 // the inventories of solids, sorption, exchange and gases on a hand-checked block.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 
 #include "../coupling/column_fixture.hpp"
@@ -27,7 +30,13 @@ double imbalance(const Run& r, i64 i) {
 // and diffusion, its state mirrored into the chemical state the balance reads.
 struct BalancedColumn {
     test::TransportColumn col;
+    std::filesystem::path dir;   // the run's directory: mbalance.out goes there
     explicit BalancedColumn(bool wells) {
+        dir = std::filesystem::temp_directory_path() /
+              ("kx_mbal_" + std::to_string(::getpid()) + (wells ? "_wells" : "_closed"));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        col.run = std::make_unique<kx::Run>(dir.string());
         col.ncol = 6;
         col.q = 1e-6;
         col.D = 1e-8;
@@ -68,6 +77,9 @@ struct BalancedColumn {
             r.chs.chemgrid.inject(1, 1) = 0.3;
         }
     }
+    ~BalancedColumn() { std::filesystem::remove_all(dir); }
+    BalancedColumn(const BalancedColumn&) = delete;
+    BalancedColumn& operator=(const BalancedColumn&) = delete;
     // Steps of the transport, each closed by the mass balance.
     void run(i64 steps) {
         Run& r = *col.run;
