@@ -95,7 +95,7 @@ Peer peer_matrix(i64 nx, i64 ny, i64 nz, double margin = 0.001, double zweight =
     return p;
 }
 
-// The fork thresholds may be set for a scan: KX_FORK_ROWS, KX_FORK_WORDS, KX_SWEEP_ROWS.
+// The fork settings may be set for a scan: KX_FORK_ROWS, KX_FORK_WORDS, KX_SWEEP_ROWS, KX_FORK_ALWAYS=1.
 void thresholds_from_environment() {
     auto set = [](const char* name, i64& v) {
         if (const char* s = std::getenv(name)) v = std::atoll(s);
@@ -103,6 +103,7 @@ void thresholds_from_environment() {
     set("KX_FORK_ROWS", fork_rows);
     set("KX_FORK_WORDS", fork_words);
     set("KX_SWEEP_ROWS", sweep_rows_per_thread);
+    if (const char* s = std::getenv("KX_FORK_ALWAYS")) fork_policy = std::atoi(s) != 0 ? ForkPolicy::always : ForkPolicy::timed;
 }
 
 void BM_PeerMatrixBicgstab(benchmark::State& state) {

@@ -15,6 +15,11 @@ constexpr i64 DOT_CHUNK = 4096;
 
 bool forks(i64 count, i64 threshold) { return count >= threshold && omp_get_max_threads() > 1 && !omp_in_parallel(); }
 
+// A site times the way it does not take again once the way it takes has
+// cost this many times what the other way cost when last timed, so that
+// timing a slow way adds at most a few per cent.
+constexpr double RETIME_AFTER = 20.0;
+
 template <int B>
 inline void mat_vec_sub(const double* __restrict a, const double* __restrict x, double* __restrict s) {
     for (int r = 0; r < B; ++r) {
@@ -102,11 +107,14 @@ void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<
     // a level costs a barrier: fork only when levels hold enough rows per thread
     const i64 nlev = static_cast<i64>(ptr.size()) - 1;
     const bool wide = nlev > 0 && nb / nlev >= sweep_rows_per_thread * omp_get_max_threads();
-    if (!wide || !forks(nb, fork_rows)) {
+    static thread_local ForkTuner tune[2];
+    ForkTuner& t = tune[forward ? 0 : 1];
+    if (!wide || !t.start(nb, fork_rows, nlev)) {
         if (forward)
             for (i32 i = 0; i < nb; ++i) f(i);
         else
             for (i32 i = nb - 1; i >= 0; --i) f(i);
+        t.stop();
         return;
     }
 #pragma omp parallel
@@ -115,12 +123,16 @@ void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<
         for (i32 k = ptr[static_cast<std::size_t>(l)]; k < ptr[static_cast<std::size_t>(l + 1)]; ++k)
             f(rows[static_cast<std::size_t>(k)]);
     }
+    t.stop();
 }
 
 template <class F>
 void rows_for(i32 nb, F f) {
-#pragma omp parallel for schedule(static) if (forks(nb, fork_rows))
+    static thread_local ForkTuner tune;
+    const bool par = tune.start(nb, fork_rows);
+#pragma omp parallel for schedule(static) if (par)
     for (i32 i = 0; i < nb; ++i) f(i);
+    tune.stop();
 }
 
 template <int B>
@@ -392,8 +404,11 @@ bool same_pattern(const TripletMap& map, i64 nz, const i64* irn, const i64* icn)
     const i32* mi = map.irn.data();
     const i32* mj = map.icn.data();
     i64 bad = 0;
-#pragma omp parallel for schedule(static) reduction(+ : bad) if (forks(nz, fork_words))
+    static thread_local ForkTuner tune;
+    const bool par = tune.start(nz, fork_words);
+#pragma omp parallel for schedule(static) reduction(+ : bad) if (par)
     for (i64 k = 0; k < nz; ++k) bad += (irn[k] != mi[k]) | (icn[k] != mj[k]);
+    tune.stop();
     return bad == 0;
 }
 
@@ -401,18 +416,23 @@ void fill_values(const TripletMap& map, const double* co, BlockCsr& a) {
     double* v = a.val.data();
     const i64 nvals = static_cast<i64>(a.val.size());
     const i32* src = map.src.data();
+    static thread_local ForkTuner tune[2];
     if (map.one_to_one) {
-#pragma omp parallel for schedule(static) if (forks(nvals, fork_words))
+        const bool par = tune[0].start(nvals, fork_words);
+#pragma omp parallel for schedule(static) if (par)
         for (i64 s = 0; s < nvals; ++s) v[s] = co[src[s]];
+        tune[0].stop();
         return;
     }
     const i32* sp = map.slot_ptr.data();
-#pragma omp parallel for schedule(static) if (forks(nvals, fork_words))
+    const bool par = tune[1].start(nvals, fork_words);
+#pragma omp parallel for schedule(static) if (par)
     for (i64 s = 0; s < nvals; ++s) {
         double t = 0.0;
         for (i32 q = sp[s]; q < sp[s + 1]; ++q) t += co[src[q]];
         v[s] = t;
     }
+    tune[1].stop();
 }
 
 void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
@@ -453,6 +473,58 @@ void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.
 void block_solve(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<Sol>(a.b, a, m, b, x); }
 void block_solve_t(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<SolT>(a.b, a, m, b, x); }
 
+namespace {
+// Seconds a barrier of the team takes now: a few empty barriers, timed.
+double barrier_seconds() {
+    constexpr int K = 4;
+    const double t0 = omp_get_wtime();
+#pragma omp parallel
+    for (int k = 0; k < K; ++k) {
+#pragma omp barrier
+    }
+    return (omp_get_wtime() - t0) / (K + 1);
+}
+}  // namespace
+
+bool ForkTuner::start(i64 count, i64 threshold, i64 barriers) {
+    mode_ = -1;
+    if (!forks(count, threshold)) return false;
+    if (fork_policy == ForkPolicy::always) return true;
+    int m;
+    if (rate_[0] == 0.0) m = 0;
+    else if (rate_[1] == 0.0) m = 1;
+    else {
+        m = rate_[1] < rate_[0] ? 1 : 0;
+        if (spent_ >= RETIME_AFTER * rate_[1 - m] * static_cast<double>(count)) {
+            m = 1 - m;
+            spent_ = 0.0;
+        }
+    }
+    // Before timing the team on a loop of many barriers (a level sweep), the
+    // barriers alone are timed: when they would cost more than the loop on one
+    // thread, that bound stands for the team's time and the loop stays serial.
+    if (m == 1 && barriers > 1 && rate_[0] > 0.0) {
+        const double bound = static_cast<double>(barriers) * barrier_seconds() / static_cast<double>(count);
+        if (bound >= rate_[0]) {
+            rate_[1] = std::max(rate_[1], bound);
+            m = 0;
+        }
+    }
+    mode_ = m;
+    count_ = count;
+    t0_ = omp_get_wtime();
+    return m == 1;
+}
+
+void ForkTuner::stop() {
+    if (mode_ < 0) return;
+    const double dt = omp_get_wtime() - t0_, r = dt / static_cast<double>(count_);
+    double& x = rate_[mode_];
+    x = x == 0.0 ? r : 0.75 * x + 0.25 * r;
+    spent_ += dt;
+    mode_ = -1;
+}
+
 double chunked_dot(i64 n, const double* __restrict a, const double* __restrict b) {
     if (n <= DOT_CHUNK) {
         double s = 0.0;
@@ -468,13 +540,16 @@ double chunked_dot(i64 n, const double* __restrict a, const double* __restrict b
         heap.resize(static_cast<std::size_t>(nc));
         part = heap.data();
     }
-#pragma omp parallel for schedule(static) if (forks(n, fork_words))
+    static thread_local ForkTuner tune;
+    const bool par = tune.start(n, fork_words);
+#pragma omp parallel for schedule(static) if (par)
     for (i64 c = 0; c < nc; ++c) {
         const i64 i0 = c * DOT_CHUNK, i1 = std::min(n, i0 + DOT_CHUNK);
         double s = 0.0;
         for (i64 i = i0; i < i1; ++i) s += a[i] * b[i];
         part[c] = s;
     }
+    tune.stop();
     double s = 0.0;
     for (i64 c = 0; c < nc; ++c) s += part[c];
     return s;

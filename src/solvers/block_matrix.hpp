@@ -21,11 +21,41 @@ using i32 = std::int32_t;
 // numeric factorisation) stays serial: a level costs a barrier, and on a
 // host with more busy threads than cores a barrier waits for descheduled
 // threads, so the level-parallel sweeps pay only on very wide levels.
-inline i64 sweep_rows_per_thread = 4096;
+inline i64 sweep_rows_per_thread = 32;
 // Loops over fewer block rows (products, factorisation, sweeps) or vector words
 // (vector operations, inner products, refill) stay on the calling thread.
-inline i64 fork_rows = 400000;
-inline i64 fork_words = 2000000;
+inline i64 fork_rows = 2048;
+inline i64 fork_words = 16384;
+
+// How a loop above its threshold chooses between the calling thread and a
+// team: `timed` by the time it took each way (below), `always` forks (for
+// tests that must cover the parallel paths).
+enum class ForkPolicy { timed, always };
+inline ForkPolicy fork_policy = ForkPolicy::timed;
+
+// Chooses, call by call, whether one loop site forks. Both ways give the same
+// arithmetic, so only the time differs: a site times both ways on its first
+// calls, then takes the faster per item and times the other way again after
+// a while (the longer, the slower that way was), so that a host whose other
+// load makes every barrier wait (more busy threads than cores) keeps the loop
+// on one thread, and a quiet one gets the team. One tuner per site and
+// calling thread.
+class ForkTuner {
+public:
+    // Whether this call forks; a loop of `count` items below `threshold`, on
+    // one thread or inside a parallel region never does and is not timed.
+    // `barriers`: the team's barriers in one call of the loop.
+    bool start(i64 count, i64 threshold, i64 barriers = 1);
+    // Ends the timing of the call that start() began.
+    void stop();
+
+private:
+    double rate_[2] = {0.0, 0.0};   // seconds per item on one thread and on the team (0: not yet timed)
+    double spent_ = 0.0;            // seconds spent since the other way was last timed
+    double t0_ = 0.0;
+    i64 count_ = 0;
+    int mode_ = -1;                 // the way the current call runs, -1 when untimed
+};
 
 // Largest block size the block kernels are built for.
 inline constexpr int MAX_BLOCK = 5;

@@ -20,8 +20,11 @@ namespace {
 // is the same on any number of threads); inner products sum fixed chunks.
 template <class F>
 void each(i64 n, F f) {
-#pragma omp parallel for schedule(static) if (n >= fork_words && omp_get_max_threads() > 1 && !omp_in_parallel())
+    static thread_local ForkTuner tune;
+    const bool par = tune.start(n, fork_words);
+#pragma omp parallel for schedule(static) if (par)
     for (i64 i = 0; i < n; ++i) f(i);
+    tune.stop();
 }
 
 double dot(i64 n, const double* a, const double* b) { return chunked_dot(n, a, b); }

@@ -148,3 +148,56 @@ TEST(BlockMatrix, ResultsDoNotDependOnTheThreadCount) {
     omp_set_num_threads(saved);
     sweep_rows_per_thread = saved_rows;
 }
+
+TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
+    // Forced forks with low thresholds: the refill, the factorisation, both
+    // products, both sweeps and the inner product on a team must reproduce
+    // the one-thread values bit for bit.
+    const BlockSystem s = kxtest::block_system(16, 12, 10, 3, 7);
+    struct Out {
+        std::vector<double> lval, uval, mv, mtv, sol, solt;
+        double dot = 0;
+    };
+    auto run = [&](int threads) {
+        omp_set_num_threads(threads);
+        Built b;
+        build(s, b);
+        Out o;
+        o.lval = b.m.lval;
+        o.uval = b.m.uval;
+        const std::size_t n = s.b.size();
+        o.mv.assign(n, 0.0);
+        o.mtv.assign(n, 0.0);
+        o.sol.assign(n, 0.0);
+        o.solt.assign(n, 0.0);
+        block_mv(b.a, s.b.data(), o.mv.data());
+        block_mtv(b.a, s.b.data(), o.mtv.data());
+        block_solve(b.a, b.m, o.mv.data(), o.sol.data());
+        block_solve_t(b.a, b.m, o.mtv.data(), o.solt.data());
+        o.dot = chunked_dot(static_cast<i64>(n), o.sol.data(), o.mv.data());
+        return o;
+    };
+    const int saved = omp_get_max_threads();
+    const i64 saved_rows = sweep_rows_per_thread, saved_fr = fork_rows, saved_fw = fork_words;
+    const ForkPolicy saved_policy = fork_policy;
+    sweep_rows_per_thread = 1;
+    fork_rows = 1;
+    fork_words = 1;
+    fork_policy = ForkPolicy::always;
+    const Out one = run(1);
+    for (int threads : {2, 3, 8}) {
+        const Out t = run(threads);
+        EXPECT_EQ(one.lval, t.lval) << threads;
+        EXPECT_EQ(one.uval, t.uval) << threads;
+        EXPECT_EQ(one.mv, t.mv) << threads;
+        EXPECT_EQ(one.mtv, t.mtv) << threads;
+        EXPECT_EQ(one.sol, t.sol) << threads;
+        EXPECT_EQ(one.solt, t.solt) << threads;
+        EXPECT_EQ(one.dot, t.dot) << threads;
+    }
+    omp_set_num_threads(saved);
+    sweep_rows_per_thread = saved_rows;
+    fork_rows = saved_fr;
+    fork_words = saved_fw;
+    fork_policy = saved_policy;
+}
