@@ -241,8 +241,8 @@ TEST(Zones, EveryBlockHoldsItsWaterAndZones) {
 }
 
 TEST(Zones, ResultDoesNotDependOnBlockOrder) {
-    // The rock-name zone reaches block 3 through its index whether the first
-    // block of that rock comes before or after it.
+    // The rock-name zone and water reach block 3 through its index whether the
+    // first block of that rock comes before or after it.
     for (bool reversed : {false, true}) {
         ZoneGrid s;
         if (reversed) {
@@ -251,6 +251,8 @@ TEST(Zones, ResultDoesNotDependOnBlockOrder) {
         s.read(lower_part());
         EXPECT_NEAR(s.r.chs.vmineral.amount(3, 2), 0.08 * 0.7 / VM_MINA, 1e-12) << reversed;
         EXPECT_EQ(s.r.chin.transport(3, 3), 2) << reversed;
+        // the same rule for the initial water named by rock
+        EXPECT_NEAR(s.r.chs.chemgrid.ttot(3, s.p("na+")), 0.1, 1e-12) << reversed;
     }
 }
 
