@@ -2,6 +2,7 @@
 // Loops over grid blocks spread over threads. A loop forks only when it has at
 // least `fork_min` iterations; below that it runs on the calling thread.
 #include <cstdint>
+#include <exception>
 #include <omp.h>
 
 namespace kx {
@@ -29,11 +30,21 @@ void parallel_for(std::int64_t first, std::int64_t last, std::int64_t fork_min, 
     }
 }
 
-// The one unnamed critical section shared by warnings and dumps from parallel loops.
+// The one unnamed critical section shared by warnings and dumps from parallel
+// loops. An exception raised inside leaves it only after the lock is released:
+// thrown through the region it would keep the lock and the next entry would hang.
 template <class F>
 void critical(F&& f) {
+    std::exception_ptr error;
 #pragma omp critical
-    { f(); }
+    {
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 inline double wall_time() { return omp_get_wtime(); }
