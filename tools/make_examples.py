@@ -81,3 +81,51 @@ s+="MESHM\nRZ2D \nRADII\n    1\n"+rr(0.1)+"\nLOGAR\n"+ri(80,5)+" "*5+rr(1e2)+rr(
 # water at 90 C: specific enthalpy 3.77e5 J/kg (steam tables)
 s+="GENER\n"+"A1  1inj 1"+" "*25+"COM1 "+rr(1.0)+rr(3.77e5)+"\n\nSTART\nENDCY\n"
 os.makedirs("hot_water_injection",exist_ok=True); open("hot_water_injection/flow.inp","w").write(s)
+
+# Reactive sample problems: a horizontal 1-D column (blocks of equal length,
+# unit cross-section) fed by a water injection into its first block and open
+# at its far end to a fixed-state outlet element; flow.inp only, the solute.inp
+# and chemical.inp beside it are written by hand.
+def reactive_column(title, n, length, por, perm, darcy, temp, pres, timax, dt, prints, react, tort=1.0):
+    dx = length / n
+    s = title[:80] + "\n"
+    s += ("ROCKS----1----*----2----*----3----*----4----*----5----*----6----*----7----*----8\n"
+          + lj("sand1", 5) + ri(2, 5) + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) + rr(1000) + "\n"
+          + rr(0) + rr(0) + rr(2.5) + rr(tort) + "\n"
+          + ri(1, 5) + " " * 5 + rr(0) + rr(0) + rr(1) + rr(1) + "\n" + ri(1, 5) + " " * 5 + rr(0) + "\n\n")
+    s += "MULTI\n    3    3    3    6\n"
+    s += param(timax=timax, delten=dt, deltmx=dt, re1=1e-8, dep=(pres, 0.0, 0.0, temp))
+    s += "REACT----1MOPR(20)-2----*----3----*----4----*----5----*----6----*----7----*----8\n" + react.ljust(30, "0") + "\n"
+    s += times(prints)
+    s += "ELEME\n"
+    for i in range(1, n + 1):
+        s += "A" + ri(i, 4) + " " * 10 + "sand1" + rr(dx) + " " * 20 + rr((i - 0.5) * dx) + rr(0) + rr(0) + "\n"
+    s += "B   1          sand1" + rr(1e50) + " " * 20 + rr(length) + rr(0) + rr(0) + "\n\nCONNE\n"
+    for i in range(1, n):
+        s += "A" + ri(i, 4) + "A" + ri(i + 1, 4) + " " * 15 + "    1" + rr(dx / 2) + rr(dx / 2) + rr(1.0) + rr(0) + "\n"
+    s += "A" + ri(n, 4) + "B   1" + " " * 15 + "    1" + rr(dx / 2) + rr(1e-3) + rr(1.0) + rr(0) + "\n\n"
+    # water of about 997 kg/m3 at the Darcy flux, at the enthalpy of liquid water near 25 C
+    s += "GENER\n" + "A   1inj 1" + " " * 25 + "COM1 " + rr(darcy * 997.0) + rr(1.05e5) + "\n\n"
+    s += "START\nENDCY\n"
+    return s
+# 4. calcite dissolution and dolomite precipitation under MgCl2 water
+os.makedirs("calcite_dolomite_column", exist_ok=True)
+open("calcite_dolomite_column/flow.inp", "w").write(reactive_column(
+    "Calcite dissolution and dolomite precipitation in a column flushed by MgCl2 water",
+    100, 0.5, 0.32, 1e-12, 3e-6, 25.0, 2e5, 21000.0, 100.0, [7000.0, 14000.0, 21000.0], "0"))
+# 6. Na-K-Ca exchange flushed by CaCl2 water
+os.makedirs("exchange_column", exist_ok=True)
+open("exchange_column/flow.inp", "w").write(reactive_column(
+    "Cation exchange column: Na and K displaced by a CaCl2 water",
+    50, 0.2, 0.32, 1e-12, 1e-5, 25.0, 2e5, 60000.0, 100.0, [10000.0, 30000.0, 60000.0], "0"))
+# 5. CO2 injection into a saline aquifer with carbonate and silicate minerals
+yr = 3.15576e7
+s = "CO2 injection into a saline aquifer with carbonate and silicate minerals\n"
+s += rocks_co2("aquif", 0.2, 1e-13, 1e-13)
+s += "MULTI\n    3    3    3    6\n"
+s += param(mop=mop, timax=0.5 * yr, delten=100, deltmx=1e6, dep=(12.0e6, 0.05, 0.0, 50.0))
+s += "REACT----1MOPR(20)-2----*----3----*----4----*----5----*----6----*----7----*----8\n" + "0" * 30 + "\n"
+s += times([0.1 * yr, 0.5 * yr])
+s += "MESHM\nRZ2D \nRADII\n    1\n" + rr(0.3) + "\nLOGAR\n" + ri(40, 5) + " " * 5 + rr(2e2) + rr(0.5) + "\nLOGAR\n" + ri(10, 5) + " " * 5 + rr(1e5) + "\nLAYER\n    1\n" + rr(10) + "\n\n\n"
+s += "GENER\n" + "A1  1inj 1" + " " * 25 + "COM3 " + rr(0.5) + "\n\nSTART\nENDCY\n"
+os.makedirs("co2_saline_minerals", exist_ok=True); open("co2_saline_minerals/flow.inp", "w").write(s)

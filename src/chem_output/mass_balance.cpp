@@ -80,9 +80,13 @@ void inventory(Account& ac, bool initial) {
         // gas concentrations are per litre of medium
         for (i64 j = 1; j <= c.ngas; ++j) ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, V * 1000.0 * cg.gas(n, j), gas);
         for (i64 s = 1; s <= nads; ++s) ac.spread(ci.iadsnode, ci.adsnode.stq, s, L * cg.surfc(n, s), sol);
+        // the exchanger at the start of the step for the initial inventory: the
+        // first step's chemistry has already moved cations between it and the water
+        const auto& xs = cp.exch_step;
+        const bool start = initial && xs.dim1() >= n && xs.dim2() == c.nsites && xs.dim3() == nexc;
         for (i64 t = 1; t <= c.nsites; ++t)
             for (i64 x = 1; x <= nexc; ++x) {
-                const double amt = L * r.chs.multixsite7(n, t, x);
+                const double amt = L * (start ? xs(n, t, x) : r.chs.multixsite7(n, t, x));
                 for (i64 i = 1; i <= c.npri; ++i) ac.add(i, sol, amt * r.chs.exchnode(x, i));
             }
     }
@@ -136,8 +140,11 @@ void sources(Account& ac, double dt) {
             const double p = g7 * r.flw.g26(r.fl.parnp[1], s);
             if (p < 0.0) litres = -p * dt / rho;
         }
+        // the totals the transport withdrew, before the chemistry of the step changed them
+        const auto& us = r.cpl.ut_sink;
+        const bool transported = us.dim1() >= s && us.dim2() >= ac.npri;
         if (litres > 0.0)
-            for (i64 i = 1; i <= ac.npri; ++i) ac.add(i, AQ_OUT, litres * cg.ut(n, i));
+            for (i64 i = 1; i <= ac.npri; ++i) ac.add(i, AQ_OUT, litres * (transported ? us(s, i) : cg.ut(n, i)));
         for (i64 j = 1; j <= ngas; ++j) {
             ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, gas_injected(r, s, j), GAS_IN);
             // gas withdrawn with the produced fluid, for the gases the gas transport carries

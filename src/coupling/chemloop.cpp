@@ -134,9 +134,16 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         }
     const i64 nsites = cs.multixsite1, nexc = ci.ichemcons(12);
     const double rs = c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
+    // the exchanger as it stood at the start of the step: a later pass of the
+    // sequential iteration re-partitions the same totals and must not add the
+    // last pass's exchanged amounts to them a second time
+    const auto& xs = r.cpl.exch_step;
+    const bool step_copy = xs.dim1() >= n && xs.dim2() == nsites && xs.dim3() == nexc;
     for (i64 t = 1; t <= nsites; ++t)
-        for (i64 x = 1; x <= nexc; ++x)
-            for (i64 i = 1; i <= npri; ++i) w.tt(i) += cs.exchnode(x, i) * cs.multixsite7(n, t, x) * rs;
+        for (i64 x = 1; x <= nexc; ++x) {
+            const double e = step_copy ? xs(n, t, x) : cs.multixsite7(n, t, x);
+            for (i64 i = 1; i <= npri; ++i) w.tt(i) += cs.exchnode(x, i) * e * rs;
+        }
     for (i64 i = 1; i <= naq; ++i)
         if (cs.tot_solid_aq.type(n, i) == 5) w.tt(i) = cs.tot_solid_aq.total(n, i);
 

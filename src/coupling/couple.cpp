@@ -94,6 +94,10 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
     Run& r = c.r;
     auto& cp = r.cpl;
     auto& d = r.drv;
+    const i64 nsites = have_state(r) ? r.chs.multixsite1 : 0;
+    const i64 nexc = nsites > 0 && r.chin.ichemcons.size() >= 12 ? r.chin.ichemcons(12) : 0;
+    if (cp.exch_step.dim1() != c.nel || cp.exch_step.dim2() != nsites || cp.exch_step.dim3() != nexc)
+        cp.exch_step.resize(c.nel, nsites, nexc, 0.0);
     const i64 nb = d.nn.nb;
     const bool gases = c.ngas > 0;
     const bool state = have_state(r);
@@ -121,6 +125,10 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
         if (state) {
             auto& vm = r.chs.vmineral;
             for (i64 m = 1; m <= c.nmin; ++m) vm.step_amount(n, m) = vm.amount(n, m);
+            // the exchanger at the start of the step, which every pass of the step starts from
+            const auto& mx = r.chs.multixsite7;
+            for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
+                for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;
                 cp.gascons1(n, j) = r.chs.chemgrid.gas(n, j);
@@ -202,6 +210,13 @@ void transport_pass(Ctx& c) {
             ok = lineqc(r, c.nel);
         for (i64 n = 1; n <= c.nel; ++n)
             c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
+    }
+    // the totals the sinks withdrew in this pass, before the chemistry changes them (the mass balance)
+    const i64 ns = d.nn.nogn;
+    if (cp.ut_sink.dim1() != ns || cp.ut_sink.dim2() != c.npri) cp.ut_sink.resize(ns, c.npri, 0.0);
+    for (i64 s = 1; s <= ns; ++s) {
+        const i64 n = d.g9(s);
+        for (i64 i = 1; i <= c.npri; ++i) cp.ut_sink(s, i) = n >= 1 && n <= c.nel ? c.cs.ut(n, i) : 0.0;
     }
     if (membrane && have_state(r)) membrane_water(r);
     if (have_state(r)) gas_transport_pass(r);

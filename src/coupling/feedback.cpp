@@ -202,11 +202,6 @@ void permchg(Run& r) {
     });
 }
 
-double kz_ratio(const Run& r, i64 n) {
-    const double k0 = r.drv.perm(3, n, 3);
-    return k0 > 0.0 ? r.drv.perm(3, n, 1) / k0 : 1.0;
-}
-
 void levscale(Run& r) {
     r.vers.call("levscale", "levscale 2.2      18 December  2013", "Leverett scaling due to permeability changes");
     auto& g = r.drv;

@@ -40,10 +40,6 @@ double mineral_area(double vfrac, double amount, double vmin, double a, i64 flag
 // Returns true when the block swelled (c and iprev updated).
 bool swell_block(double i, double i0, double cmax, double& iprev, double& c);
 
-// Vertical permeability of block n over its initial one; 1 when the initial
-// one is zero (a block without vertical permeability has not changed).
-double kz_ratio(const Run& r, i64 n);
-
 // Grid routines. swell(n, j), ionstr0(n), i0 and cmax: the swelling data of
 // the reactive step (unused without a swelling rock type).
 void phichg(Run& r, Arr2<double>& swell, Arr<double>& ionstr0, double i0, double cmax);

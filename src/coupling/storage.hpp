@@ -80,6 +80,7 @@ struct Storage {
     Arr<double> dtv;                  // DELTEX / V (V = 1000 when 0)
     Arr<i64> resolve;                 // 1 while the block's chemistry is to be solved in the step
     Arr2<double> esrc;                // (n, i) equilibrium, gas and surface sources
+    Arr3<double> exch_step;           // (n, site, x) exchanged amounts at the start of the step
     Arr2<double> gasarr;              // (n, j) moles of gas per kg of water
     Arr2<double> prevtot;             // (n, i) totals seen by the last steady-state test
     Arr<i64> itcount;                 // per-block chemistry iterations of the last pass
@@ -96,6 +97,7 @@ struct Storage {
     Arr<double> trangas2;             // start-of-step partial pressure of the gas being transported
     Arr<double> trangas4;             // right-hand side of the gas being transported
     Arr2<double> gasinj;              // (s, j) moles of gas j injected at source s in the step
+    Arr2<double> ut_sink;             // (s, i) transported total of component i at the element of source s
 
     // dry-out: (n, 1) 1 when the block is treated as dry in this step;
     // (n, 1 + i) residue of component i collected in this step, mol/L medium

@@ -104,6 +104,7 @@ void nonconvergence_stop(Run& r, double delt_old) {
     lst(r, " !!!!!!!!!! STOP EXECUTION !!!!!!!!!!");
     out(r);
     driver::wrifi(r);
+    chemical_restart(r);
     iter_record(r);
     if (r.drv.svz.mop[15] > 0) write_heatloss_table(r);
     throw RunStop("Stopping in main due to flow nonconvergence", 2, false);
@@ -353,6 +354,7 @@ void cycit(Run& r) {
             driver::wrifi(r);
             if (d.svz.mop[17] > 0) wellbore_table(r);
             if (!reactive(r)) iter_record(r);
+            chemical_restart(r);
         }
     }
     // end of the run
@@ -364,6 +366,7 @@ void cycit(Run& r) {
     if (d.cyc.kcyc != f.kcycsav) {
         driver::wrifi(r);
         if (!reactive(r)) iter_record(r);
+        chemical_restart(r);
     }
     iterfile(r).write("");
     if (mopr1 != 2) reactive_end(r);

@@ -5,6 +5,8 @@
 
 #include "chem_input/prt_names.hpp"
 #include "chem_input/readsolu.hpp"
+#include "chem_output/restart.hpp"
+#include "chem_output/waterchem.hpp"
 #include "chem_output/write_iter.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
@@ -186,9 +188,14 @@ void transport_only_steps(Run& r) {
     }
 }
 
+void chemical_restart(Run& r) {
+    if (reactive(r)) chem_output::write_restart(r);
+}
+
 void reactive_end(Run& r) {
     const i64 mopr1 = r.drv.mop_react.mopr[1];
     if (mopr1 == 0 || mopr1 == 4) {
+        chem_output::waterchem(r);
         iteration_file(r).write(fmt::A("Total number of chemical iterations = ", 46) +
                                 fmt::I(r.cpl.args.iter_total, 11));
         RecordFile& log = r.files.get("runlog.out");

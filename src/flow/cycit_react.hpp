@@ -24,6 +24,10 @@ template <class Repeat>
 bool reactive_coupling(Run& r, Repeat&& repeat_flow_step);
 // The lines of the end of a reactive run.
 void reactive_end(Run& r);
+
+// The chemical restart file `savechem`, written beside every SAVE of a run with
+// transport or chemistry (MOPR(1) other than 1 and 2).
+void chemical_restart(Run& r);
 // The iteration-record file of the run.
 RecordFile& iteration_file(Run& r);
 

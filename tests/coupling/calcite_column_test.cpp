@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "calcite_system.hpp"
+#include "chem_output/mass_balance.hpp"
 #include "common/fixed_format.hpp"
 #include "coupling/chemloop.hpp"
 #include "reactive_run_fixture.hpp"
@@ -136,6 +137,26 @@ TEST(CalciteColumn, DissolvedCalciumLeavesOrStaysInThePoreWater) {
         EXPECT_EQ(p.r().chs.vmineral.amount(n, 1), cs.vmineral.amount(n, 1)) << n;
         for (i64 i = 1; i <= 6; ++i) EXPECT_EQ(p.r().chs.chemgrid.ut(n, i), cs.chemgrid.ut(n, i)) << n << " " << i;
     }
+}
+
+// The run's own mass account of calcium (initial water and calcite, what the
+// sink withdrew, the water and calcite now) closes, and its withdrawal is the
+// observed one. (Sodium and chloride enter from the inlet reservoir, a
+// boundary block outside every inventory.)
+TEST(CalciteColumn, MassBalanceOfCalciumCloses) {
+    omp_set_num_threads(1);
+    CalciteColumn t;
+    t.record = true;
+    t.go("mass_balance");
+    t.finish();
+    kx::Run& r = t.r();
+    chem_output::write_mass(r);
+    const auto& a = r.cho.balan1.a;
+    const i64 ca = calcite::CA;
+    const double in = a(ca, 1) + a(ca, 7) + a(ca, 3) + a(ca, 5) + a(ca, 8);
+    const double out = a(ca, 2) + a(ca, 9) + a(ca, 10) + a(ca, 4) + a(ca, 6);
+    EXPECT_LT(std::fabs(out - in), 1e-8 * in);
+    EXPECT_NEAR(a(ca, 2), t.ca_out, 1e-10 * t.ca_out);
 }
 
 TEST(CalciteColumn, PorosityAndPermeabilityFollowTheLawInEveryBlock) {

@@ -1,11 +1,10 @@
 // The reaction sources handed to the flow: the mineral CO2 and water terms,
 // the CO2 and water sources of each source option, the sources a block
-// carries into the next sequential iteration, the wetted-area factor of the
-// reactive surface, and the vertical permeability ratio.
+// carries into the next sequential iteration, and the wetted-area factor of
+// the reactive surface.
 #include <gtest/gtest.h>
 
 #include "calcite_system.hpp"
-#include "coupling/feedback.hpp"
 #include "coupling/reaction_source.hpp"
 #include "coupling/state.hpp"
 
@@ -148,15 +147,4 @@ TEST(ReactionSource, WettedAreaFactorScalesTheReactiveSurface) {
     }
     EXPECT_GT(area[0], 0.0);
     EXPECT_NEAR(area[1] / area[0], 0.5, 1e-14);
-}
-
-TEST(ReactionSource, VerticalPermeabilityRatioOfAZeroInitialIsOne) {
-    kx::Run r;
-    r.drv.nel_cap = 2;
-    r.drv.permrct.resize(18, 0.0);
-    r.drv.perm(3, 1, 3) = 1e-13;
-    r.drv.perm(3, 1, 1) = 2e-13;
-    r.drv.perm(3, 2, 1) = 1e-80;   // no initial vertical permeability
-    EXPECT_DOUBLE_EQ(kz_ratio(r, 1), 2.0);
-    EXPECT_EQ(kz_ratio(r, 2), 1.0);
 }

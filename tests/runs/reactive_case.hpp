@@ -1,0 +1,152 @@
+#pragma once
+// Inputs of the reactive end-to-end cases: a flow input for a horizontal 1-D
+// column (or a set of unconnected batch blocks) with an injection into its
+// first block and a fixed outlet, the transport control input, and readers of
+// the chemical plot files.
+#include <string>
+#include <vector>
+
+#include "run_support.hpp"
+
+namespace kxrun {
+
+struct ReactiveColumn {
+    std::string title = "reactive column";
+    int n = 100;                  // blocks
+    double length = 0.5, area = 1.0;
+    double por = 0.32, perm = 1e-12, tortx = 1.0;
+    double darcy = 3e-6;          // Darcy flux (m/s); 0: no injection
+    double rho_inj = 997.0;       // density of the injected water, for the injection rate (kg/m3)
+    double p0 = 1e6, t0 = 25.0;
+    double dt = 100.0, timax = 1e4;
+    std::vector<double> times;    // print times
+    std::vector<double> temps;    // batch blocks: one temperature per block, no connections
+    std::string mopr = "0";       // the first columns of the REACT record
+    bool outlet = true;
+    bool start = true;            // START: elements without initial conditions take the defaults
+    std::string extra;            // more flow-input blocks
+
+    std::string text() const {
+        const bool batch = !temps.empty();
+        const int nb = batch ? static_cast<int>(temps.size()) : n;
+        const double dx = length / n;
+        std::string s = lj(title, 80) + "\n";
+        s += "ROCKS\n" + lj("SAND1", 5) + ri(2, 5) + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) +
+             rr(1000) + "\n" + rr(0) + rr(0) + rr(2.5) + rr(tortx) + "\n";
+        // linear relative permeability over the whole range, no capillary pressure
+        s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
+        s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
+        s += "MULTI\n    3    3    3    6\n";
+        Param p;
+        p.mcyc = 9999;
+        p.timax = timax;
+        p.delten = dt;
+        p.deltmx = dt;
+        p.re1 = 1e-8;
+        p.dep = {p0, 0.0, 0.0, t0};
+        s += p.text();
+        std::string react = mopr;
+        react.resize(30, '0');
+        s += "REACT\n" + react + "\n";
+        if (!times.empty()) s += times_block(times);
+        s += "ELEME\n";
+        for (int i = 0; i < nb; ++i)
+            s += "A" + ri(i + 1, 4) + std::string(10, ' ') + "SAND1" + rr(batch ? 1.0 : dx * area) + std::string(20, ' ') +
+                 rr(batch ? i : (i + 0.5) * dx) + rr(0) + rr(0) + "\n";
+        if (outlet && !batch) s += "B   1          SAND1" + rr(1e50) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
+        s += "\nCONNE\n";
+        if (!batch) {
+            for (int i = 0; i + 1 < n; ++i)
+                s += "A" + ri(i + 1, 4) + "A" + ri(i + 2, 4) + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(dx / 2) +
+                     rr(area) + rr(0) + "\n";
+            if (outlet)
+                s += "A" + ri(n, 4) + "B   1" + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(1e-3) + rr(area) + rr(0) + "\n";
+        }
+        s += "\n";
+        if (darcy > 0 && !batch)
+            s += "GENER\nA   1inj 1" + std::string(25, ' ') + "COM1 " + rr(darcy * area * rho_inj) + rr(1.05e5) + "\n\n";
+        if (batch) {
+            s += "INCON\n";
+            for (int i = 0; i < nb; ++i)
+                s += "A" + ri(i + 1, 4) + std::string(10, ' ') + rr(por, 15) + "\n" + rr(p0, 20) + rr(0, 20) + rr(0, 20) +
+                     rr(temps[static_cast<std::size_t>(i)], 20) + "\n";
+            s += "\n";
+        }
+        s += extra + (start ? "START\n" : "") + "ENDCY\n";
+        return s;
+    }
+};
+
+// The transport control input. `lists` holds the printout control record's
+// tail and the selection lists as they stand in the file; `zones` the default
+// zone record and any zone records.
+struct SoluteInput {
+    std::string title = "reactive column";
+    int mode = 2;                 // coupling: 0 sequential iteration, 2 non-iterative
+    double difun = 1e-9;
+    int itmax = 1;
+    double tol = 1e-6, tolch = 1e-10, tolmb = 1e-12;
+    int freq = 1000;
+    std::string primaries;        // names, one a line
+    std::string minerals;
+    std::string exchanged;
+    int iconflag = 0, minflag = 5;
+    std::string zones = "1  1  1  0  0  0  0  1  0  0\n";
+
+    static int count(const std::string& names) {
+        int k = 0;
+        for (char c : names) k += c == '\n';
+        return k;
+    }
+    std::string text() const {
+        std::string s = "# transport and chemistry control\n#\n" + title + "\n# options, constraints, files, weighting, convergence\n";
+        s += std::to_string(mode) + "  0  5  1  0  0  0  0  0\n";
+        s += "1.0e-4  0.0  6.0  0.0\n";
+        s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
+        char b[200];
+        std::snprintf(b, sizeof b, "1.0  1.0  %.6e  0.0\n", difun);
+        s += b;
+        std::snprintf(b, sizeof b, "%d  %.3e  300  %.3e  %.3e  0.0  0.0\n", itmax, tol, tolch, tolmb);
+        s += b;
+        // the aqueous, surface and exchange counts sit in words 5 to 7
+        std::snprintf(b, sizeof b, "%d  0  %d  %d  0  0  %d  %d  %d  0\n", freq, -count(primaries), -count(minerals),
+                      -count(exchanged), iconflag, minflag);
+        s += b;
+        if (!primaries.empty()) s += primaries + "\n";
+        if (!minerals.empty()) s += minerals + "\n";
+        if (!exchanged.empty()) s += exchanged + "\n";
+        s += "# default zones\n" + zones + "end\n";
+        return s;
+    }
+};
+
+// Files of a reactive case: flow.inp, solute.inp, chemical.inp and the database.
+inline fs::path reactive_dir(const std::string& flow, const std::string& solute, const std::string& chemical,
+                             const std::string& tag = "") {
+    const auto dir = scratch(tag);
+    write_file(dir / "flow.inp", flow);
+    write_file(dir / "solute.inp", solute);
+    write_file(dir / "chemical.inp", chemical);
+    fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "thermok.dat", dir / "thermok.dat");
+    return dir;
+}
+
+// One snapshot column of a plot file, by variable name, at the time nearest t.
+inline std::vector<double> snapshot(const PlotFile& f, double t, const std::string& name) {
+    const PlotZone* best = nullptr;
+    double d = 1e300;
+    for (const auto& [time, z] : f.zones)
+        if (std::fabs(time - t) < d) d = std::fabs(time - t), best = &z;
+    std::vector<double> v;
+    if (!best) {
+        ADD_FAILURE() << "no zone near t = " << t;
+        return v;
+    }
+    EXPECT_LT(d, 1e-6 * std::max(1.0, t)) << "no zone at t = " << t;
+    const std::size_t c = f.column(name);
+    for (const auto& row : best->rows)
+        if (c < row.size()) v.push_back(row[c]);
+    return v;
+}
+
+}  // namespace kxrun
