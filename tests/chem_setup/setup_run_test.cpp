@@ -106,6 +106,10 @@ TEST(ChemicalSetup, ReactiveRunFromFilesFillsEveryBlockAndKeepsAUniformWater) {
         EXPECT_NEAR(cs.vmineral.amount(n, 1) * vm + cs.vmineral.unreactive_fraction(n) + phi0, 1.0, 1e-12);
         EXPECT_EQ(ci.minprop.molar_volume(n, 1), vm);
     }
+    // each water's speciation report, its header number for the injection water
+    EXPECT_EQ(run.count("chdump.out", "  INITIAL WATER NUMBER:    1"), 1);
+    EXPECT_EQ(run.count("chdump.out", "  INJECTION WATER NUMBER:    7"), 1);
+    EXPECT_EQ(run.count("chdump.out", "  SPECIATION TEMPERATURE (C):     20.000    PRESSURE (bar):      1.000"), 2);
     // the iteration record opens with the water speciation
     EXPECT_EQ(run.count("iter.out", "InWat"), 1);
     EXPECT_EQ(run.count("chemical.out", " --> Finished reading chemical.inp file"), 1);
