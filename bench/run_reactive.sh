@@ -38,11 +38,11 @@ per_step() {   # dims mode nthreads -> seconds per step, and the peak memory
   echo "$(awk -v a="$a" -v b="$b" -v s="$steps" 'BEGIN {printf "%.4f", (b - a) / s}') $m"
 }
 printf "%-6s %8s %6s %8s %9s %9s %9s %12s %8s\n" size blocks steps threads flow_s transp_s chem_s chem_us/blk peak_MB
-for spec in $sizes; do
-  s=${spec%%:*}
+for item in $sizes; do
+  s=${item%%:*}
   case $s in 10k) dims=100x100; nb=10000; steps=10 ;; 100k) dims=250x400; nb=100000; steps=4 ;;
     400k) dims=400x1000; nb=400000; steps=2 ;; *) echo "unknown size $s"; exit 2 ;; esac
-  [ "$spec" = "$s" ] || steps=${spec#*:}
+  [ "$item" = "$s" ] || steps=${item#*:}
   base=""
   for t in $threads; do
     read -r f _ < <(per_step $dims 1 "$t")

@@ -183,7 +183,7 @@ public:
     }
     // Closed system: initial totals, and whether calcite is present in excess.
     CalciteState closed(double tot_h0, double tot_ca0, double tot_c0) const {
-        return solve([&](const Spec& s, double r[3]) {
+        return solve([&](const Speciation& s, double r[3]) {
             // unknowns: ln h, ln ca, ln hco3; x follows from the calcium balance
             const double x = s.totca - tot_ca0;
             r[0] = (s.toth - (tot_h0 - x)) / tot_c0;
@@ -193,7 +193,7 @@ public:
     }
     // Open system at a CO2 partial pressure (bar): calcite equilibrium and charge balance.
     CalciteState open(double pco2) const {
-        return solve([&](const Spec& s, double r[3]) {
+        return solve([&](const Speciation& s, double r[3]) {
             // co2(g) = -h2o + h+ + hco3-: a_h a_hco3 = K pco2
             r[0] = std::log(s.gh * s.h * s.ghco3 * s.hco3) - std::log(kco2g_ * pco2);
             r[1] = (s.toth + 2.0 * s.totca - s.totc) / (s.totc + 1e-12);
@@ -202,13 +202,13 @@ public:
     }
 
 private:
-    struct Spec {
+    struct Speciation {
         double h, ca, hco3, oh, co2, co3, caco3, cahco3;
         double gh, gca, ghco3, goh, gco3, gcahco3, gco2;
         double toth, totca, totc, I;
     };
-    Spec species(double h, double ca, double hco3, double I, double summ) const {
-        Spec s{};
+    Speciation species(double h, double ca, double hco3, double I, double summ) const {
+        Speciation s{};
         s.h = h, s.ca = ca, s.hco3 = hco3;
         auto g = [&](double a0, double z) { return std::pow(10.0, hkf_.log_gamma(a0, z, I, summ)); };
         // ion sizes of the shipped database
@@ -232,7 +232,7 @@ private:
     CalciteState solve(F residual) const {
         double u[3] = {std::log(1e-6), std::log(1e-3), std::log(1e-3)};
         double I = 1e-3, summ = 3e-3;
-        Spec s{};
+        Speciation s{};
         for (int outer = 0; outer < 60; ++outer) {
             for (int it = 0; it < 100; ++it) {
                 double r0[3], J[3][3];
