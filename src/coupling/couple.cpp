@@ -397,6 +397,9 @@ void couple(Run& r, CoupleArgs& a) {
 
     if (a.status == 1 || a.status == 2) {
         get_dravo_ht_variables(r);
+        // the water source before the chemistry adds to it: every pass of the
+        // step starts from it again, so the minerals' water is counted once
+        std::copy_n(cp.reacth2o.data(), c.nel, cp.reacth2o_step.data());
         r.flw.iteration[2] = 0;
         a.itmax_step = 0;
         cp.blocks_solved = cp.newton_total = 0;
@@ -417,6 +420,7 @@ void couple(Run& r, CoupleArgs& a) {
     for (;;) {
         const bool skip_transport = first && r.flw.ammisc2 == 0;
         first = false;
+        std::copy_n(cp.reacth2o_step.data(), c.nel, cp.reacth2o.data());
         if (!skip_transport) {
             ++r.flw.iteration[2];
             cp.chem_failures = 0;

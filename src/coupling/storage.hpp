@@ -56,6 +56,7 @@ struct Storage {
     std::array<i64, 3> ico2{};        // [1] reaction-source switch, [2] set by the flow assembly
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
+    Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
     Arr<double> dhreactsum;           // reaction heat per element
 
     // flow state seen by the chemistry (flow-to-chemistry transfer)
