@@ -5,18 +5,21 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <queue>
 #include <span>
 #include <string>
 
 #include "chem_input/db_common.hpp"
 #include "chem_input/db_highpt.hpp"
 #include "chem_input/db_storage.hpp"
+#include "chem_output/chdump.hpp"
 #include "chem_setup/storage.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "common/record_file.hpp"
 #include "common/run.hpp"
+#include "coupling/diffusion.hpp"
 #include "coupling/feedback.hpp"
 #include "coupling/fugacity.hpp"
 #include "coupling/reaction_source.hpp"
@@ -34,6 +37,114 @@ constexpr i64 kMaxFailures = 50;
 bool carbonate(const std::string& s) {
     return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
 }
+
+// What a speciation report of a block shows, copied from the thread's
+// workspace when the block is solved (the workspace goes on to the next block).
+struct BlockDump {
+    i64 n = 0, seq = 0;   // block, and 0 the dump option, 1 the iteration limit, 2 the abort
+    i64 iter = 0;
+    double tc = 25.0, p = 1.0, factor = 1.0;
+    Arr<double> si, omega, rate, pgas, gas_res, aq_src, gamp, gamc, fugac, cs, U2, cmg, dmin, tt, cads, psi, cp;
+    Arr<double> logk_aq, logk_min, logk_gas, logk_ads, logk_kin;
+
+    bool operator<(const BlockDump& o) const { return n != o.n ? n < o.n : seq < o.seq; }
+
+    void take(i64 block, i64 kind, i64 iterations, const BlockConditions& c, const geochem::Workspace& w) {
+        n = block;
+        seq = kind;
+        iter = iterations;
+        tc = c.tc;
+        p = c.p;
+        factor = w.h2o_kgl;
+        si = w.si, omega = w.omega, rate = w.rate, pgas = w.pgas, gas_res = w.gas_res, aq_src = w.aq_src;
+        gamp = w.gamp, gamc = w.gamc, fugac = w.fugac, cs = w.cs, U2 = w.U2, cmg = w.cmg, dmin = w.dmin;
+        tt = w.tt, cads = w.cads, psi = w.psi, cp = w.cp;
+        logk_aq = w.logk_aq, logk_min = w.logk_min, logk_gas = w.logk_gas, logk_ads = w.logk_ads;
+        logk_kin = w.logk_kin;
+    }
+    chem_output::ChdumpInput input(double time) const {
+        chem_output::ChdumpInput d;
+        d.iterations = iter;
+        d.block = n;
+        d.time = time;
+        d.tc = tc;
+        d.p_bar = p;
+        d.si = &si;
+        d.omega_kin = &omega;
+        d.rate_kin = &rate;
+        d.pgas = &pgas;
+        d.si_gas = &gas_res;
+        d.aqkin = &aq_src;
+        d.gamp = &gamp;
+        d.gamc = &gamc;
+        d.fugac = &fugac;
+        d.cs = &cs;
+        d.tot_aq = &U2;
+        d.cmg = &cmg;
+        d.min_eq = &dmin;
+        d.tot_sys = &tt;
+        d.cads = &cads;
+        d.psi = &psi;
+        d.cp = &cp;
+        d.factor = factor;
+        d.print_potentials = 1;
+        d.logk_aq = &logk_aq;
+        d.logk_min = &logk_min;
+        d.logk_gas = &logk_gas;
+        d.logk_ads = &logk_ads;
+        d.logk_kin = &logk_kin;
+        return d;
+    }
+};
+
+// The reports asked for in one pass, written after the loop in block order so
+// that chdump.out does not depend on which thread solved which block. Only
+// the reports that the run's report limit still lets through keep their
+// values (those of the lowest blocks); the others become the limit's notice.
+class DumpQueue {
+public:
+    explicit DumpQueue(i64 room) : room_(std::max<i64>(room, 0)) {}
+    // called inside the critical section
+    void add(i64 n, i64 kind, i64 iter, const BlockConditions& c, const geochem::Workspace& w) {
+        const std::pair<i64, i64> key{n, kind};
+        if (static_cast<i64>(full_.size()) == room_) {
+            if (room_ == 0 || !(key < top())) {
+                notices_.push_back(key);
+                return;
+            }
+            notices_.push_back(top());
+            full_.pop();
+        }
+        BlockDump d;
+        d.take(n, kind, iter, c, w);
+        full_.push(std::move(d));
+    }
+    bool empty() const { return full_.empty() && notices_.empty(); }
+    // writes the reports (main thread)
+    void write(Run& r, double time) {
+        std::vector<BlockDump> d;
+        d.reserve(full_.size());
+        while (!full_.empty()) {
+            d.push_back(full_.top());
+            full_.pop();
+        }
+        std::sort(d.begin(), d.end());
+        std::sort(notices_.begin(), notices_.end());
+        // the kept reports are the lowest ones: they come first and fit the limit
+        for (const auto& b : d) chem_output::chdump(r, b.input(time));
+        for (const auto& [n, kind] : notices_) {
+            chem_output::ChdumpInput notice;
+            notice.block = n;
+            chem_output::chdump(r, notice);
+        }
+    }
+
+private:
+    std::pair<i64, i64> top() const { return {full_.top().n, full_.top().seq}; }
+    i64 room_;
+    std::priority_queue<BlockDump> full_;   // the largest key on top
+    std::vector<std::pair<i64, i64>> notices_;
+};
 }  // namespace
 
 void ChemWorkspaces::ensure(const Run& r) {
@@ -233,6 +344,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     w.vol_div = c.phisl;
     w.f_t = geochem::arrhenius_f(c.tk);
 
+    if (r.drv.mop_react.mopr[3] > 0)
+        critical([&] {
+            RecordFile& f = chem_input::runlog(r);
+            f.write(" grid block");
+            f.write(fmt::I(n, 5));
+            f.write("         --- cp ----  ");
+            geochem::write_trace_values(f, w.cp, npri);
+            f.write("         --- U2 ----  ");
+            geochem::write_trace_values(f, w.U2, npri);
+            f.write("         --- cs ----  ");
+            geochem::write_trace_values(f, w.cs, naqx);
+        });
+
     // solve
     i64 iter = 0, status = 0;
     geochem::newtoneq(r, iter, n, status, c.tc, c.tk, c.rho, w);
@@ -312,6 +436,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     }
     cg.ph(n) = w.ph;
     cs.ion_str2(n) = w.ionstr;
+    if (r.drv.mop_react.mopr[19] > 0) electric_cond(r, n, r.drv.e6(n));
     for (i64 m = 1; m <= nmequ; ++m) {
         cs.prevconc.dmin(n, m) = w.dmin(m);
         cs.vmineral.amount(n, m) = std::max(0.0, cs.vmineral.step_amount(n, m) + c.phisl * w.dmin(m));
@@ -427,6 +552,19 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
     const bool flags = cp.resolve.size() >= nblocks && r.chin.control2(1) != 2 && r.chin.iconvergence(2) > 1;
     const bool gas_exchange = cp.trangas5.dim1() >= nblocks;
     const double tol = r.chin.convergence(2);
+    // speciation reports: every block (option 1), or the chosen blocks at the
+    // output steps (option 2), and every block that used all its iterations
+    const auto& ci = r.chin;
+    const i64 option = ci.icontrol(1), itlimit = ci.iconvergence(3);
+    std::vector<char> chosen;
+    if (option == 2 && ci.wricon(1) > 0 && r.drv.cyc.kcyc % ci.wricon(1) == 0) {
+        chosen.assign(static_cast<std::size_t>(nblocks + 1), 0);
+        for (i64 k = 1; k <= ci.wricon(2); ++k) {
+            const i64 m = ci.wricon(8 + k);
+            if (m >= 1 && m <= nblocks) chosen[static_cast<std::size_t>(m)] = 1;
+        }
+    }
+    DumpQueue dumps(chem_output::CHDUMP_LIMIT - r.cho.chdump_calls);
     parallel_for(1, nblocks, 2, Schedule::guided1, [&](i64 n) {
         if (counts) cp.itcount(n) = 0;
         if (halt.load(std::memory_order_relaxed)) return;
@@ -439,8 +577,16 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                     for (i64 g = 1; g <= cp.trangas5.dim2(); ++g) cp.trangas5(n, g) = 0.0;
                 return;
             }
-            const BlockOutcome o = solve(r, n, c, ws.ws[t]);
+            geochem::Workspace& w = ws.ws[t];
+            const BlockOutcome o = solve(r, n, c, w);
             if (!o.solved) return;
+            const bool asked = option == 1 || (!chosen.empty() && chosen[static_cast<std::size_t>(n)] != 0);
+            const bool at_limit = itlimit > 0 && o.iter >= itlimit;
+            if (asked || at_limit)
+                critical([&] {
+                    if (asked) dumps.add(n, 0, o.iter, c, w);
+                    if (at_limit) dumps.add(n, 1, o.iter, c, w);
+                });
             solved[t] += 1.0;
             iters[t] += o.iter;
             if (counts) cp.itcount(n) = o.iter;
@@ -455,15 +601,7 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                 if (aborted) return;
                 aborted = true;
                 halt = true;
-                RecordFile& log = chem_input::runlog(r);
-                log.write("  Time (seconds) = " + fmt::ES(time, 11, 4));
-                log.write("");
-                log.write("  More than 50 chemistry convergence failures in one time step");
-                log.write("  Abort");
-                r.say("  Time (seconds) = " + fmt::ES(time, 11, 4));
-                r.say("");
-                r.say("  More than 50 chemistry convergence failures in one time step");
-                r.say("  Abort: see chdump.out");
+                dumps.add(n, 2, o.iter, c, w);
             });
         } catch (...) {
             // an exception may not leave the parallel region: keep the first
@@ -474,7 +612,19 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
         }
     });
     if (error) std::rethrow_exception(error);
-    if (aborted) throw RunStop("", 1, false);
+    dumps.write(r, time);
+    if (aborted) {
+        RecordFile& log = chem_input::runlog(r);
+        log.write("  Time (seconds) = " + fmt::ES(time, 11, 4));
+        log.write("");
+        log.write("  More than 50 chemistry convergence failures in one time step");
+        log.write("  Abort");
+        r.say("  Time (seconds) = " + fmt::ES(time, 11, 4));
+        r.say("");
+        r.say("  More than 50 chemistry convergence failures in one time step");
+        r.say("  Abort: see chdump.out");
+        throw RunStop("", 1, false);
+    }
     ChemLoopTotals tot;
     for (std::size_t t = 0; t < nth; ++t) {
         tot.solved += solved[t];

@@ -18,13 +18,7 @@ using namespace kx;
 using namespace kx::coupling;
 
 namespace {
-std::vector<double> block_state(const Run& r) {
-    const auto& t = r.chs.chemgrid.t;
-    std::vector<double> v(t.row(1), t.row(1) + t.width() * r.chs.nblocks);
-    const auto& vm = r.chs.vmineral.t;
-    v.insert(v.end(), vm.row(1), vm.row(1) + vm.width() * r.chs.nblocks);
-    return v;
-}
+using calcite::block_state;
 std::vector<std::string> runlog_lines(Run& r) {
     return r.files.has("runlog.out") ? r.files.get("runlog.out").lines() : std::vector<std::string>{};
 }
