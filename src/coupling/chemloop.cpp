@@ -27,6 +27,7 @@
 #include "geochem/logk.hpp"
 #include "geochem/newtoneq.hpp"
 #include "geochem/rate_laws.hpp"
+#include "geochem/surface_sites.hpp"
 
 namespace kx::coupling {
 
@@ -187,14 +188,20 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     const i64 npri = ci.solute11(1), naq = ci.solute11(2), naqx = ci.ichemcons.naqx();
     const i64 nmequ = ci.ichemcons.nmequ(), nkin = ci.kincons1, ngas = ci.ichemcons.ngas();
     const i64 iw = ci.ichemcons.nh2o();
-    if (ci.ichemcons.nads() > 0)
-        stop("Surface complexation in the reactive step is not available in this build; remove the surface "
-             "complexes from chemical.inp");
+    const i64 nads = ci.ichemcons.nads();
     const double smin = ci.constraints(1);
     const double h2o_kgl = c.rho * c.xw;
     const double dt = r.drv.dtdm.deltex;
 
-    // conditions and constants
+    // areas per water: of the wetted part of the pore surface when the
+    // element's area factor is below its liquid saturation
+    const double ca = (c.afactor > 0.0 && c.afactor < c.sl) ? c.afactor / (1000.0 * c.rho * c.phisl)
+                                                            : 1.0 / (1000.0 * c.rho * c.phi);
+    // conditions and constants; the sorbing surfaces' sites and start values
+    if (nads > 0) {
+        geochem::ads_area(r, n, w.area, ca, 1.0 - c.phi);
+        geochem::surface_conc(r, n, w, h2o_kgl);
+    }
     w.tc = c.tc;
     w.tk = c.tk;
     w.p = c.p;
@@ -273,6 +280,18 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     std::array<double, 64> start{};
     for (i64 i = 1; i <= npri && i <= 64; ++i) start[static_cast<std::size_t>(i - 1)] = i <= naq ? w.cp(i) : cg.conc(n, i);
     if (iw > 0) w.cp(iw) = h2o_kgl;
+    // what the surfaces held at the start of the step belongs to the totals
+    // (transport carries the dissolved part only); every pass of the step
+    // starts from it, so a later pass does not count the last pass's
+    // sorption a second time
+    const auto& sstep = r.cpl.surf_step;
+    const bool surf_copy = sstep.dim1() >= n && sstep.dim2() == nads;
+    auto surf_start = [&](i64 j) { return surf_copy ? sstep(n, j) : cg.surfc(n, j); };
+    for (i64 j = 1; j <= nads; ++j)
+        for (i64 q = 1; q <= ci.iadsnode(j, 1); ++q) {
+            const i64 sp = ci.iadsnode(j, 1 + q);
+            if (sp <= naq) w.tt(sp) += ci.adsnode.stq(j, q) * surf_start(j) * h2o_kgl;
+        }
     for (i64 i = 1; i <= npri; ++i) w.U2(i) = cg.ut(n, i);
     if (iw > 0) w.U2(iw) = w.tt(iw);
 
@@ -312,10 +331,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
                 w.kin_start(g - nmequ) = tot;
             }
         }
-        // areas per water: of the wetted part of the pore surface when the
-        // element's area factor is below its liquid saturation
-        const double ca = (c.afactor > 0.0 && c.afactor < c.sl) ? c.afactor / (1000.0 * c.rho * c.phisl)
-                                                                : 1.0 / (1000.0 * c.rho * c.phi);
         rsfarea(r, n, w.area_kin, ca, 1.0 - c.phi);
     }
     for (i64 m = 1; m <= nmequ; ++m) w.dmin(m) = cs.prevconc.dmin(n, m) * 1e-6;
@@ -375,8 +390,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     for (i64 i = 1; i <= npri && i <= 64; ++i) cs.prevconc.conc(n, i) = start[static_cast<std::size_t>(i - 1)];
     for (i64 k = 1; k <= naqx && i64(npri + k) <= 64; ++k) cs.prevconc.conc(n, npri + k) = cg.conc(n, npri + k);
 
-    // sources of the equilibrium minerals, kinetic minerals and gases for the
-    // next sequential iteration
+    // the surface complexes per kg of water as stored
+    const i64 ico2 = r.cpl.ico2[1];
+    const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
+    const double surf_factor = ico2 != 0 && xh2o > 0.0 ? h2o_kgl / xh2o : 1.0;
+
+    // sources of the equilibrium minerals, kinetic minerals, gases and
+    // surfaces for the next sequential iteration
     const auto& stq = ci.chemnode.min_stq;
     const auto& slots = ci.ichemnode.min;
     if (iterative && ci.iconvergence(2) > 1) {
@@ -398,11 +418,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q)
                 cp.esrc(n, ci.ichemnode.gas(g, 1 + q)) -= ci.chemnode.gas_stq(g, q) * dg;
         }
+        // the dissolved species the surfaces took up; the sites themselves are
+        // not transported and keep their totals
+        for (i64 j = 1; j <= nads; ++j) {
+            const double dj = (w.cads(j) * surf_factor - surf_start(j)) * h2o_kgl;
+            for (i64 q = 1; q <= ci.iadsnode(j, 1); ++q) {
+                const i64 sp = ci.iadsnode(j, 1 + q);
+                if (sp <= naq) cp.esrc(n, sp) -= ci.adsnode.stq(j, q) * dj;
+            }
+        }
     }
 
     // the CO2 and water that the minerals take from or give to the solution
     const bool co2_flow = r.cpl.co2m_flumu == 1;
-    const i64 ico2 = r.cpl.ico2[1];
     const MineralTables tables{&slots, &stq};
     double co2_min = 0.0, h2o_min = 0.0;
     if (co2_flow && ico2 > 0)
@@ -411,7 +439,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, iw, w.dmin, w.rate, h2o_min);
 
     // store the block
-    const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
     double dmax = 0.0;
     for (i64 i = 1; i <= npri; ++i) {
         const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i), now = w.cp(i);
@@ -490,11 +517,16 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     }
     auto& dh = r.cpl.dhreactsum;
     if (dh.size() >= n) dh(n) = (mopr12 >= 1 && r.drv.e3(n) < 1e20) ? r.drv.e3(n) * 1000.0 * h2o_kgl * c.phisl * heat : 0.0;
+    if (ci.solute11(3) > 0) {
+        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = w.cads(j) * surf_factor;
+        for (i64 k = 1; k <= cs.iadpoint.nsurf; ++k) cg.psi(n, k) = w.psi(k);
+    }
     for (i64 t = 1; t <= nsites; ++t)
         for (i64 x = 1; x <= nexc; ++x) cs.multixsite7(n, t, x) = w.cex(t, x);
 
-    // totals per kg of water, then per litre of liquid
-    for (i64 i = 1; i <= npri; ++i) cg.ttot(n, i) = i <= naq ? cg.conc(n, i) : 0.0;
+    // totals per kg of water, then per litre of liquid; a primary surface
+    // species keeps its site total
+    for (i64 i = 1; i <= naq; ++i) cg.ttot(n, i) = cg.conc(n, i);
     for (i64 k = 1; k <= naqx; ++k)
         for (i64 q = 1; q <= ci.ichemnode.aq(k, 1); ++q)
             cg.ttot(n, ci.ichemnode.aq(k, 1 + q)) += ci.chemnode.aq_stq(k, q) * cg.conc(n, npri + k);
