@@ -34,6 +34,17 @@ namespace kx::coupling {
 namespace {
 constexpr double kWaterMolal = 55.50929781;
 constexpr i64 kMaxFailures = 50;
+// Work a thread must get before it is worth waking: a fork and the closing
+// barrier cost tens of microseconds on a quiet host, and on a busy one a
+// descheduled worker holds up the whole team for a time slice of milliseconds.
+constexpr double kThreadWork = 2e-3;     // s
+constexpr double kFirstBlockCost = 5e-5; // s per block before any block was timed
+
+// One thread's tallies, each on its own cache line.
+struct alignas(64) Tally {
+    double solved = 0.0, worst = 0.0, busy = 0.0;
+    i64 iters = 0, fails = 0;
+};
 
 bool carbonate(const std::string& s) {
     return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
@@ -567,13 +578,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     return out;
 }
 
+int chemistry_team(i64 nblocks, double block_seconds, int most) {
+    const double work = double(nblocks) * (block_seconds > 0.0 ? block_seconds : kFirstBlockCost);
+    const double team = std::floor(work / kThreadWork);
+    const double cap = double(std::max<i64>(std::min<i64>(most, nblocks), 1));   // no more threads than blocks
+    return static_cast<int>(std::clamp(team, 1.0, cap));
+}
+
 ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                               const std::function<void(i64, BlockConditions&)>& conditions,
                               const BlockSolver& solve) {
     ws.ensure(r);
     const auto nth = ws.ws.size();
-    std::vector<double> solved(nth, 0.0), worst(nth, 0.0);
-    std::vector<i64> iters(nth, 0), fails(nth, 0);
+    std::vector<Tally> tally(nth);
     std::atomic<i64> failures{0};
     std::atomic<bool> halt{false};
     bool aborted = false;
@@ -597,10 +614,14 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
         }
     }
     DumpQueue dumps(chem_output::CHDUMP_LIMIT - r.cho.chdump_calls);
-    parallel_for(1, nblocks, 2, Schedule::guided1, [&](i64 n) {
+    // each block's arithmetic is the same on any thread: the team size
+    // changes the time only
+    const int team = chemistry_team(nblocks, ws.block_seconds, static_cast<int>(nth));
+    auto body = [&](i64 n) {
         if (counts) cp.itcount(n) = 0;
         if (halt.load(std::memory_order_relaxed)) return;
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        Tally& my = tally[t];
         try {
             BlockConditions c;
             conditions(n, c);
@@ -610,7 +631,9 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                 return;
             }
             geochem::Workspace& w = ws.ws[t];
+            const double t0 = omp_get_wtime();
             const BlockOutcome o = solve(r, n, c, w);
+            my.busy += omp_get_wtime() - t0;
             if (!o.solved) return;
             const bool asked = option == 1 || (!chosen.empty() && chosen[static_cast<std::size_t>(n)] != 0);
             const bool at_limit = itlimit > 0 && o.iter >= itlimit;
@@ -619,15 +642,15 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                     if (asked) dumps.add(n, 0, o.iter, c, w);
                     if (at_limit) dumps.add(n, 1, o.iter, c, w);
                 });
-            solved[t] += 1.0;
-            iters[t] += o.iter;
+            my.solved += 1.0;
+            my.iters += o.iter;
             if (counts) cp.itcount(n) = o.iter;
-            worst[t] = std::max(worst[t], o.dmax);
+            my.worst = std::max(my.worst, o.dmax);
             // a converged block whose primaries no longer change is not solved
             // again in the step; a failed one is
             if (flags && o.status == 0 && o.dmax <= tol) cp.resolve(n) = 0;
             if (o.status == 0) return;
-            ++fails[t];
+            ++my.fails;
             if (failures.fetch_add(1) + 1 <= kMaxFailures) return;
             critical([&] {
                 if (aborted) return;
@@ -642,7 +665,9 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
             });
             halt = true;
         }
-    });
+    };
+#pragma omp parallel for schedule(guided, 1) num_threads(team) if (team > 1)
+    for (i64 n = 1; n <= nblocks; ++n) body(n);
     if (error) std::rethrow_exception(error);
     dumps.write(r, time);
     if (aborted) {
@@ -658,12 +683,15 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
         throw RunStop("", 1, false);
     }
     ChemLoopTotals tot;
-    for (std::size_t t = 0; t < nth; ++t) {
-        tot.solved += solved[t];
-        tot.iterations += iters[t];
-        tot.failures += fails[t];
-        tot.dmax = std::max(tot.dmax, worst[t]);
+    double busy = 0.0;
+    for (const Tally& t : tally) {
+        tot.solved += t.solved;
+        tot.iterations += t.iters;
+        tot.failures += t.fails;
+        tot.dmax = std::max(tot.dmax, t.worst);
+        busy += t.busy;
     }
+    if (tot.solved > 0.0) ws.block_seconds = busy / tot.solved;
     return tot;
 }
 

@@ -166,3 +166,27 @@ TEST(ChemistryLoop, SkipsDryDegenerateAndSaltyBlocks) {
         EXPECT_EQ(after[2 * w + j], before[2 * w + j]);   // block 3 above the ionic-strength limit
     }
 }
+
+// A pass forks only when its blocks give every thread a few milliseconds of
+// work: 100 calcite blocks of 33 us stay on the calling thread (forking them
+// on 15 threads of a busy host ran ten times longer than one thread), the
+// same 100 blocks of a heavy system spread, 100,000 take every thread.
+TEST(ChemistryLoop, TeamSizeFollowsTheWorkOfThePass) {
+    struct Case {
+        i64 blocks;
+        double seconds;
+        int most, want;
+    } cases[] = {
+        {100, 33e-6, 15, 1},
+        {100, 1e-3, 15, 15},
+        {100, 1e-3, 8, 8},
+        {100'000, 33e-6, 15, 15},
+        {1000, 33e-6, 15, 15},
+        {300, 33e-6, 15, 4},
+        {1, 1.0, 15, 1},
+        {20, 0.0, 15, 1},        // not yet timed: a first guess of tens of microseconds per block
+        {0, 33e-6, 15, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chemistry_team(c.blocks, c.seconds, c.most), c.want) << c.blocks << " " << c.seconds;
+}
