@@ -224,29 +224,29 @@ void cowat_failed(Run& r, double T) {
 }  // namespace
 
 void tcrit(Run& r, double xs, double& tc) {
-    version(r, "TCRIT", "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
+    version<"TCRIT">(r, "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
     if (!tcrit(xs, tc)) set_fail(r, 2);
 }
 
 void brinen(Run& r, double T, double P, double ps, double xs, double& dh, double& h) {
-    version(r, "BRINEN", "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
-    version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
+    version<"BRINEN">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
+    version<"COWAT">(r, "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     if (!brinen(T, P, ps, xs, dh, h)) cowat_failed(r, T);
 }
 
 void vish2o(Run& r, double T, double rho, double& mu) {
-    version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
+    version<"VISH2O">(r, "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
     mu = vish2o_kernel(T, rho < 0.0 ? viswat(r) : rho);
 }
 
 void cobri(Run& r, double T, double P, double psb, double psw, double xs, double& rho, double& h) {
     static const std::string second =
         std::string(47, ' ') + "choose brine enthalpy correlation by IE(15); default: salt-increment correlation";
-    version(r, "COBRI", "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE", second);
-    version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
+    version<"COBRI">(r, "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE", second);
+    version<"COWAT">(r, "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     const i64 ie14 = r.drv.eosel.ie[14], ie15 = r.drv.eosel.ie[15];
-    if (ie14 < 1) version(r, "TCRIT", "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
-    if (ie14 < 1 && ie15 != 1 && ie15 != 2) version(r, "BRINEN", "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
+    if (ie14 < 1) version<"TCRIT">(r, "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
+    if (ie14 < 1 && ie15 != 1 && ie15 != 2) version<"BRINEN">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
     CobriOut o;
     const bool ok = cobri(T, P, psb, psw, xs, ie14, ie15, o);
     if (o.viswat != 0.0 || ok) viswat(r) = o.viswat;
@@ -266,13 +266,13 @@ void cobri(Run& r, double T, double P, double psb, double psw, double xs, double
 }
 
 void visb(Run& r, double T, double P, double psb, double psw, double xs, double& mu) {
-    version(r, "VISB", "1.0", kDate, "VISCOSITY OF BRINE");
-    version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
+    version<"VISB">(r, "1.0", kDate, "VISCOSITY OF BRINE");
+    version<"VISH2O">(r, "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
     visb(T, xs, r.drv.eosel.ie[14], viswat(r), mu);
 }
 
 void satb(Run& r, double T, double xs, double& psb) {
-    version(r, "SATB", "1.0", kDate, "VAPOR PRESSURE OF BRINE");
+    version<"SATB">(r, "1.0", kDate, "VAPOR PRESSURE OF BRINE");
     double tbad = 0;
     bool kelvin = false;
     double ps = psb;
@@ -286,32 +286,32 @@ void satb(Run& r, double T, double xs, double& psb) {
 }
 
 void halite(Run& r, double T, double& xeq) {
-    version(r, "HALITE", "1.0", kDate, "HALITE SOLUBILITY AS SALT MASS FRACTION");
+    version<"HALITE">(r, "1.0", kDate, "HALITE SOLUBILITY AS SALT MASS FRACTION");
     halite(T, xeq);
 }
 
 double dhal(Run& r, double T, double P) {
-    version(r, "DHAL", "1.0", kDate, "DENSITY OF HALITE");
+    version<"DHAL">(r, "1.0", kDate, "DENSITY OF HALITE");
     return dhal(T, P);
 }
 
 double hhal(Run& r, double T) {
-    version(r, "HHAL", "1.0", kDate, "SPECIFIC ENTHALPY OF HALITE");
+    version<"HHAL">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF HALITE");
     return hhal(T);
 }
 
 void movo(Run& r, double T, double& v, double& rho_co2) {
-    version(r, "MOVO", "1.0", kDate, "MOLAR VOLUME OF DISSOLVED CO2");
+    version<"MOVO">(r, "1.0", kDate, "MOLAR VOLUME OF DISSOLVED CO2");
     movo(T, v, rho_co2);
 }
 
 void solut(Run& r, double T, double& hsol, double xs) {
-    version(r, "SOLUT", "1.0", kDate, "SPECIFIC ENTHALPY OF CO2 DISSOLUTION IN BRINE");
+    version<"SOLUT">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF CO2 DISSOLUTION IN BRINE");
     solut(T, hsol, xs, r.drv.eosel.ie[14]);
 }
 
 double akrel(Run& r, double phi_f) {
-    version(r, "AKREL", "1.0", kDate, "PERMEABILITY REDUCTION BY SOLID SALT");
+    version<"AKREL">(r, "1.0", kDate, "PERMEABILITY REDUCTION BY SOLID SALT");
     const auto& e = r.drv.eosel;
     return akrel(phi_f, e.ie[11], e.fe[1], e.fe[2]);
 }
