@@ -182,20 +182,25 @@ void movo(double T, double& v, double& rho_co2) {
 
 void solut(double T, double& hsol, double xs, i64 ie14) {
     if (ie14 > 0) xs = 0.0;
-    thread_local Memo<2, 1> memo;
-    if (const auto* v = memo.find({T, xs})) {
-        hsol = (*v)[0];
-        return;
+    // the temperature polynomials, kept per thread by temperature: the salt
+    // fraction changes from state to state, the temperature of an isothermal
+    // element does not
+    thread_local Memo<1, 2> memo;
+    double k = 0.0, kp = 0.0;
+    if (const auto* v = memo.find({T})) {
+        k = (*v)[0];
+        kp = (*v)[1];
+    } else {
+        k = 783.666 + 19.6025 * T + 0.820574 * T * T - 7.40674e-3 * std::pow(T, 3) + 2.1838e-5 * std::pow(T, 4) -
+            2.20999e-8 * std::pow(T, 5);
+        kp = 19.6025 + 1.641148 * T - 0.02222022 * T * T + 8.7352e-5 * std::pow(T, 3) - 1.104995e-7 * std::pow(T, 4);
+        memo.put({T}, {k, kp});
     }
     const double m = molality(xs);
     const double tk = T + 273.15;
-    const double k = 783.666 + 19.6025 * T + 0.820574 * T * T - 7.40674e-3 * std::pow(T, 3) + 2.1838e-5 * std::pow(T, 4) -
-                     2.20999e-8 * std::pow(T, 5);
-    const double kp = 19.6025 + 1.641148 * T - 0.02222022 * T * T + 8.7352e-5 * std::pow(T, 3) - 1.104995e-7 * std::pow(T, 4);
     hsol = -8314.56 * tk * tk *
            (std::log(10.0) * m * (-7.17823e-4 + 9.87708e-6 * T - 3.11478e-8 * T * T + 4.32932e-11 * T * T * T) + kp / k) /
            44.0098;
-    memo.put({T, xs}, {hsol});
 }
 
 double akrel(double phi_f, i64 ie11, double fe1, double fe2) {
