@@ -469,8 +469,13 @@ void multi(Run& r) {
     auto& l2 = fs.l2;
     auto& l3 = fs.l3;
     auto& p4 = fs.p4;
-    double M[5][6];   // M[k][m], k = 1..NK1, m = 1..NEQ+1
+    // Accumulation terms and diagonal blocks, element by element: each element
+    // writes only its own rows and its own NEQ x NEQ triplets, so large meshes
+    // run the loop in parallel (not while it prints).
+    const bool par_acc = nela >= 2000 && mop3 < 3 && omp_get_max_threads() > 1;
+#pragma omp parallel for schedule(static) if (par_acc)
     for (i64 n = 1; n <= nela; ++n) {
+        double M[5][6];   // M[k][m], k = 1..NK1, m = 1..NEQ+1
         const i64 row0 = (n - 1) * neq;
         for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = 0.0;
         const double phi = r.drv.e4(n);
@@ -506,17 +511,18 @@ void multi(Run& r) {
         }
         for (i64 k = 1; k <= neq; ++k) {
             for (i64 j = 1; j <= neq; ++j) {
-                ++nz;
-                l1(nz) = row0 + k;
-                l2(nz) = row0 + j;
+                const i64 z = (n - 1) * neq * neq + (k - 1) * neq + j;
+                l1(z) = row0 + k;
+                l2(z) = row0 + j;
                 const double del = r.fl.p3((n - 1) * nk1 + j);
                 double v = -(M[k][1 + j] - M[k][1]) / del;
                 if (phim == 0.0 && j == k && k != nk1) v = 1.0;
-                l3(nz) = v;
+                l3(z) = v;
             }
         }
         for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = M[k][1] - fs.p5(row0 + k);
     }
+    nz = nela * neq * neq;
     r.drv.ammis.nz = nz;
     if (nn.nogn > 0) qu(r);
 
