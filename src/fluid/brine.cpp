@@ -52,7 +52,31 @@ bool brinen(double T, double P, double ps, double xs, double& dh, double& h) {
     return true;
 }
 
+bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out);
+
 bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
+    // the states of one element repeat the arguments (all but the pressure and
+    // the salt-fraction states): the last results are kept per thread
+    thread_local Memo<7, 7> memo;
+    const Memo<7, 7>::Key key{T, P, psb, psw, xs, static_cast<double>(ie14), static_cast<double>(ie15)};
+    if (const auto* v = memo.find(key)) {
+        const auto& x = *v;
+        out.rho = x[0];
+        out.h = x[1];
+        out.viswat = x[2];
+        out.tcrit_failed = x[3] != 0.0;
+        out.above_critical = x[4] != 0.0;
+        out.cowat_failed = x[5] != 0.0;
+        return x[6] != 0.0;
+    }
+    out = CobriOut{};
+    const bool ok = cobri_formula(T, P, psb, psw, xs, ie14, ie15, out);
+    memo.put(key, {out.rho, out.h, out.viswat, out.tcrit_failed ? 1.0 : 0.0, out.above_critical ? 1.0 : 0.0,
+                   out.cowat_failed ? 1.0 : 0.0, ok ? 1.0 : 0.0});
+    return ok;
+}
+
+bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
     if (ie14 >= 1) {
         const double p = std::max(P, psw);
         double rw = 0, uw = 0;
