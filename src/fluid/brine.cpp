@@ -52,8 +52,6 @@ bool brinen(double T, double P, double ps, double xs, double& dh, double& h) {
     return true;
 }
 
-bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out);
-
 bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
     // the states of one element repeat the arguments (all but the pressure and
     // the salt-fraction states): the last results are kept per thread
