@@ -4,7 +4,8 @@
 # 2-D box at 10,000, 100,000 and 400,000 blocks over a fixed number of steps of
 # one day. Each size runs in three modes (MOPR(1) = 1 flow, 3 flow and transport,
 # 0 flow, transport and chemistry), each once with one step and once with 1 + STEPS
-# steps, so that the set-up cancels: per step, flow = t1, transport = t3 - t1,
+# steps, so that the set-up and the first step (100 s) cancel: per step, flow = t1,
+# transport = t3 - t1,
 # chemistry = t0 - t3. Reports the wall time per step split that way, the
 # chemistry's time per block and step, its parallel efficiency on the thread
 # counts given, and the peak memory of the full run.
