@@ -12,8 +12,9 @@
 #             the per-block set-up loops, feedback, balances and output
 #   flow      the rest of the time loop: properties, assembly, linear solves,
 #             step closure, restart files
-# A step is a flow phase followed by a reactive phase; what follows the last
-# of the run's STEPS steps (the final restart and output files) is left out.
+# A step ends where the flow starts again after its chemistry loop; what
+# follows the last of the run's STEPS steps (the final restart and output
+# files) is left out, and the first step carries the set-up of the time loop.
 # Prints the phases of every step and their mean over the steps after the first.
 # Usage: perf script -i perf.data -F tid,pid,time,ip,sym | reactive_phases.py STEPS
 import re
@@ -60,9 +61,10 @@ def main():
     main_samples = [(t, f) for is_main, t, f in samples(sys.stdin) if is_main]
     if len(main_samples) < 2:
         sys.exit("no samples of the main thread")
-    steps = []       # per step: {phase: seconds}
+    steps = [{"flow": 0.0, "reactive": 0.0, "chem": 0.0}]   # per step: {phase: seconds}
     last = None
     in_loop = False
+    chem_seen = False   # the chemistry of the current step has run
     for (t, frames), (t_next, _) in zip(main_samples, main_samples[1:]):
         p = phase(frames)
         if p is None:
@@ -72,8 +74,11 @@ def main():
         if p is None or p == "setup" or not in_loop:   # before the first step, or the set-up
             last = p
             continue
-        if p == "flow" and last in ("reactive", "chem") or not steps:
+        if p == "flow" and chem_seen:
             steps.append({"flow": 0.0, "reactive": 0.0, "chem": 0.0})
+            chem_seen = False
+        if p == "chem":
+            chem_seen = True
         steps[-1][p] += t_next - t
         last = p
     steps = steps[:nsteps]
