@@ -98,6 +98,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
     const i64 nexc = nsites > 0 && r.chin.ichemcons.size() >= 12 ? r.chin.ichemcons(12) : 0;
     if (cp.exch_step.dim1() != c.nel || cp.exch_step.dim2() != nsites || cp.exch_step.dim3() != nexc)
         cp.exch_step.resize(c.nel, nsites, nexc, 0.0);
+    const i64 nads = have_state(r) && r.chin.ichemcons.size() >= 11 ? r.chin.ichemcons.nads() : 0;
+    if (cp.surf_step.dim1() != c.nel || cp.surf_step.dim2() != nads) cp.surf_step.resize(c.nel, nads, 0.0);
     const i64 nb = d.nn.nb;
     const bool gases = c.ngas > 0;
     const bool state = have_state(r);
@@ -129,6 +131,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
             const auto& mx = r.chs.multixsite7;
             for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
                 for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
+            // and the surfaces
+            for (i64 j = 1; j <= nads; ++j) cp.surf_step(n, j) = r.chs.chemgrid.surfc(n, j);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;
                 cp.gascons1(n, j) = r.chs.chemgrid.gas(n, j);
@@ -397,6 +401,9 @@ void couple(Run& r, CoupleArgs& a) {
 
     if (a.status == 1 || a.status == 2) {
         get_dravo_ht_variables(r);
+        // the water source before the chemistry adds to it: every pass of the
+        // step starts from it again, so the minerals' water is counted once
+        std::copy_n(cp.reacth2o.data(), c.nel, cp.reacth2o_step.data());
         r.flw.iteration[2] = 0;
         a.itmax_step = 0;
         cp.blocks_solved = cp.newton_total = 0;
@@ -417,6 +424,7 @@ void couple(Run& r, CoupleArgs& a) {
     for (;;) {
         const bool skip_transport = first && r.flw.ammisc2 == 0;
         first = false;
+        std::copy_n(cp.reacth2o_step.data(), c.nel, cp.reacth2o.data());
         if (!skip_transport) {
             ++r.flw.iteration[2];
             cp.chem_failures = 0;

@@ -195,6 +195,36 @@ const char* ierr_reason(i64 ierr) {
 
 namespace {
 
+// Runs a Lanczos-type solve (BiCG, CGS, BiCGSTAB) and, when it breaks down
+// after at least one full iteration, starts it again from its last iterate
+// within what is left of the iteration limit. Their shadow residual is the
+// start residual; when that lives only on rows where the preconditioned
+// matrix is the identity (under ILU(0): a source in the first or in the last
+// element and no flow yet, as in the first iteration of a step from rest),
+// the iteration keeps no information and breaks down after a few steps,
+// while the same solve from the iterate reached has a residual that is
+// nonzero everywhere. A breakdown in the first iteration of a start, a
+// non-finite iterate or an exhausted limit ends the solve with the
+// breakdown's code. `solve(limit, it)` runs the kernel with ITMAX = limit
+// from the current x. ITER counts the iterations of all starts.
+template <class Solve>
+void restart_on_breakdown(i64 n, const double* x, double& tol, i64 itmax, i64& iter, double& err, i64& ierr,
+                          Solve solve) {
+    const bool raised = tol < TOL_FLOOR;
+    i64 done = 0;
+    for (;;) {
+        i64 it = 0;
+        solve(itmax - done, it);
+        iter = done + it;
+        if (ierr != 5 && ierr != 6) break;
+        if (it <= 1 || iter >= itmax) return;
+        for (i64 i = 0; i < n; ++i)
+            if (!std::isfinite(x[i])) return;
+        done = iter;
+    }
+    if (raised && done > 0 && ierr == 0) ierr = 4;   // the raised tolerance of the first start
+}
+
 // The Krylov solve on the Jacobian held in NEQ x NEQ blocks: the block pattern
 // and its triplet map are built on the first call (and again only when the
 // triplet pattern changes), the values are refilled in place and only the
@@ -230,24 +260,26 @@ bool solve_blocks(Run& r, i64 matslv, i64 neq, i64 n, i64 nz, const double* b, d
     if (static_cast<i64>(s.krylov.size()) < need) s.krylov.assign(static_cast<std::size_t>(need), 0.0);
     double* v[7];
     for (int k = 0; k < 7; ++k) v[k] = s.krylov.data() + k * n;
-    switch (matslv) {
-    case 2:
-        dbcg(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5]);
-        break;
-    case 4: {
+    if (matslv == 4) {
         const i64 nkryl = 30;
         i64 ctrl[7] = {nkryl, nkryl, 0, -1, itmax / nkryl, 0, 0};
         dgmres(n, b, x, op, tol, iter, err, ierr, nullptr, nullptr, nullptr, s.krylov.data(), lrwork - locr, ctrl);
         if (iter > itmax) ierr = 2;
-        break;
+        return true;
     }
-    case 5:
-        dcgstb(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        break;
-    default:
-        dcgs(n, b, x, op, tol, itmax, iter, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        break;
-    }
+    restart_on_breakdown(n, x, tol, itmax, iter, err, ierr, [&](i64 limit, i64& it) {
+        switch (matslv) {
+        case 2:
+            dbcg(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5]);
+            break;
+        case 5:
+            dcgstb(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+            break;
+        default:
+            dcgs(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+            break;
+        }
+    });
     return true;
 }
 
@@ -363,23 +395,26 @@ void lineq(Run& r) {
         double* co = f.l3.data();
         if (!solve_blocks(r, matslv, neq, n, nz, b, x, lrwork, liwork, tol, itmax, iter, err, ierr)) {
             size_work(r, matslv, n, nz, lrwork, liwork);
-            switch (matslv) {
-            case 2:
-                dslubc(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                       s.l7.data(), liwork);
-                break;
-            case 4:
+            if (matslv == 4) {
                 dslugm(n, b, x, nz, irn, icn, co, 30, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
                        s.l7.data(), liwork);
-                break;
-            case 5:
-                dlustb(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                       s.l7.data(), liwork);
-                break;
-            default:
-                dslucs(n, b, x, nz, irn, icn, co, tol, itmax, iter, err, ierr, nullptr, s.lub1.data(), lrwork,
-                       s.l7.data(), liwork);
-                break;
+            } else {
+                restart_on_breakdown(n, x, tol, itmax, iter, err, ierr, [&](i64 limit, i64& it) {
+                    switch (matslv) {
+                    case 2:
+                        dslubc(n, b, x, nz, irn, icn, co, tol, limit, it, err, ierr, nullptr, s.lub1.data(), lrwork,
+                               s.l7.data(), liwork);
+                        break;
+                    case 5:
+                        dlustb(n, b, x, nz, irn, icn, co, tol, limit, it, err, ierr, nullptr, s.lub1.data(), lrwork,
+                               s.l7.data(), liwork);
+                        break;
+                    default:
+                        dslucs(n, b, x, nz, irn, icn, co, tol, limit, it, err, ierr, nullptr, s.lub1.data(), lrwork,
+                               s.l7.data(), liwork);
+                        break;
+                    }
+                });
             }
             // the column drivers converted the triplets in place: the next
             // pattern check must not trust them

@@ -6,6 +6,7 @@
 
 #include "common/messages.hpp"
 #include "solvers/band.hpp"
+#include "solvers/iterative.hpp"
 #include "systems.hpp"
 
 using namespace kx::solvers;
@@ -283,6 +284,72 @@ TEST(Lineq, SolverFailureRejectsTheNewtonStep) {
         assemble(r, s);
         lineq(r);
         EXPECT_EQ(r.flw.konit.fail, 0) << c.what;
+    }
+}
+
+// A closed nx x ny box of one equation per element with almost no storage
+// (a nearly incompressible fluid at a long step): a source in the first and a
+// sink in the last element, no flow yet.
+BlockSystem closed_box_with_corner_sources(i64 nx, i64 ny, double storage) {
+    Triplets t;
+    t.n = nx * ny;
+    auto id = [&](i64 i, i64 j) { return (i - 1) * ny + j; };
+    for (i64 i = 1; i <= nx; ++i)
+        for (i64 j = 1; j <= ny; ++j) {
+            const double links = (i > 1) + (i < nx) + (j > 1) + (j < ny);
+            t.add(id(i, j), id(i, j), -(storage + links));
+        }
+    BlockSystem s = as_block(t, std::vector<double>(static_cast<std::size_t>(t.n), 0.0));
+    for (i64 i = 1; i <= nx; ++i)
+        for (i64 j = 1; j <= ny; ++j) {
+            if (i < nx) s.c1.push_back(id(i, j)), s.c2.push_back(id(i + 1, j));
+            if (j < ny) s.c1.push_back(id(i, j)), s.c2.push_back(id(i, j + 1));
+        }
+    for (std::size_t k = 0; k < s.c1.size(); ++k) {
+        s.t.add(s.c1[k], s.c2[k], 1.0);
+        s.t.add(s.c2[k], s.c1[k], 1.0);
+    }
+    s.b.front() = -1.0;
+    s.b.back() = 1.0;
+    return s;
+}
+
+TEST(Lineq, LanczosSolversRecoverFromABreakdownOfTheirShadowResidual) {
+    // Under ILU(0) the rows of A M^-1 of the first and the last element are
+    // identity rows, so a shadow residual that lives only there is orthogonal
+    // to every later residual: the kernels break down on their own ...
+    const BlockSystem s = closed_box_with_corner_sources(12, 15, 1e-4);
+    std::vector<double> ref;
+    ASSERT_TRUE(kxtest::dgesv_solve(s.t, s.b, ref));
+    {
+        const i64 n = s.t.n, nz = s.t.nz();
+        std::vector<i64> irn = s.t.irn, icn = s.t.icn_padded(), iw(static_cast<std::size_t>(nz + 4 * n + 13));
+        std::vector<double> co = s.t.co, rw(static_cast<std::size_t>(nz + 8 * n + 1)), x(static_cast<std::size_t>(n));
+        double tol = 1e-8, err = 0.0;
+        i64 it = 0, ierr = 0;
+        dlustb(n, s.b.data(), x.data(), nz, irn.data(), icn.data(), co.data(), tol, n, it, err, ierr, nullptr,
+               rw.data(), static_cast<i64>(rw.size()), iw.data(), static_cast<i64>(iw.size()));
+        EXPECT_TRUE(ierr == 5 || ierr == 6) << ierr;
+    }
+    // ... and the flow solve goes on from the iterate reached
+    for (i64 matslv : {2, 5}) {
+        kx::Run r("/nonexistent-dir");
+        load_mesh(r, s, 1);
+        r.drv.svz.mop[6] = 1;
+        solvr(r, matslv, "Z0", "O0", 1e-8);
+        sinsub(r);
+        assemble(r, s);
+        lineq(r);
+        EXPECT_EQ(r.flw.konit.fail, 0) << matslv;
+        const std::string rec = r.files.get("LINEQ").lines().back();
+        EXPECT_NE(rec.find("IERR=0"), std::string::npos) << rec;
+        double worst = 0.0, scale = 0.0;
+        for (i64 e = 1; e <= s.nel; ++e) {
+            const double want = ref[static_cast<std::size_t>(e - 1)];
+            worst = std::max(worst, std::abs(r.flw.p2(e) - 0.5 - want));
+            scale = std::max(scale, std::abs(want));
+        }
+        EXPECT_LT(worst, 1e-5 * scale) << matslv;
     }
 }
 
