@@ -226,7 +226,10 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
     for (i64 m = 1; m <= nmequ; ++m) {
         w.tolmin(m) = std::max(1e-6 * std::abs(w.logk_min(m)), 1e-5);
         w.nflip(m) = 0;
-        w.minstat(m) = cs.imineral(node, m) != 0 ? 2 : cs.vmineral.amount(node, m) <= 0.0 ? 1 : 0;
+        // present or absent by the amount at the start of the step: a later pass
+        // of the sequential iteration solves the step's whole change again from
+        // that amount, so a mineral the last pass used up is still there to dissolve
+        w.minstat(m) = cs.imineral(node, m) != 0 ? 2 : cs.vmineral.step_amount(node, m) <= 0.0 ? 1 : 0;
     }
     if (ngfix > 0)
         for (i64 g = 1; g <= ngas; ++g) w.tolgas(g) = std::max(1e-6 * std::abs(w.logk_gas(g)), 1e-5);
