@@ -32,10 +32,12 @@ DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
 def name(i, j, k):
-    # five characters: three base-36 letters of the element number's high part, two digits
+    # five characters: three base-36 letters of the element number's high part,
+    # then its last two digits as a right-aligned 2-column number, the form in
+    # which the source records of flow.inp carry an element name ("A1E 4")
     n = ((i - 1) * ny + (j - 1)) * nz + (k - 1)
     hi, lo = divmod(n, 100)
-    return DIGITS[10 + hi // (36 * 36) % 26] + DIGITS[hi // 36 % 36] + DIGITS[hi % 36] + f"{lo:02d}"
+    return DIGITS[10 + hi // (36 * 36) % 26] + DIGITS[hi // 36 % 36] + DIGITS[hi % 36] + str(lo).rjust(2)
 
 
 assert nx * ny * nz <= 26 * 36 * 36 * 100

@@ -5,8 +5,9 @@
 # CO2-charged brine is injected at one corner and produced at the opposite
 # one. Nine primary species, eight complexes, one kinetic mineral; the
 # reactive step is non-iterative, so every step makes one transport pass and
-# one chemistry pass. MOPR1 selects the run mode: 1 flow (the chemistry input
-# still read), 3 flow and transport, 0 flow, transport and chemistry.
+# one chemistry pass. STEPS steps: the first of 100 s, the others of a day.
+# MOPR1 selects the run mode: 1 flow (the chemistry input still read), 3 flow
+# and transport, 0 flow, transport and chemistry.
 # Usage: make_reactive_box.py NX NY STEPS MOPR1   (in the run directory; the
 # mesh goes to the file MESH there)
 import sys
@@ -19,13 +20,15 @@ def rr(v, w=10):
 def ri(v, w): return str(v).rjust(w)
 alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def name(i, j):
-    # the block number: its hundreds in three base-35 digits, then two decimal digits
+    # the block number: its hundreds in three base-35 digits, then its last two
+    # decimal digits as a right-aligned 2-column number, the form in which the
+    # source records of flow.inp carry an element name ("AB1 5", not "AB105")
     n = (i - 1) * ny + (j - 1)
     h, s = n // 100, ""
     for _ in range(3):
         s = alph[h % 35] + s
         h //= 35
-    return s + str(n % 100).rjust(2, "0")
+    return s + str(n % 100).rjust(2)
 DX, DY, DZ, DT = 10.0, 10.0, 10.0, 86400.0
 L = [f"Reactive benchmark: CO2-charged brine through a calcite-bearing sand, {nx} x {ny} blocks"]
 L.append("ROCKS")
@@ -37,16 +40,29 @@ L.append("")
 L.append("MULTI")
 L.append("    3    3    3    6")
 L.append("PARAM")
-L.append(ri(8, 2) + ri(1, 2) + ri(steps, 4) + ri(0, 4) + ri(9999, 4) + "0" * 24)
-L.append(rr(0) + rr(1e12) + rr(DT) + rr(DT) + " " * 10 + rr(0))
+# MOP(16) = 8: the flow does not hold the step (it converges in one or two
+# Newton iterations); with MOPR(10) = 1 below neither does the chemistry, so
+# every step after the first is one day
+mop = ["0"] * 24
+mop[15] = "8"
+L.append(ri(8, 2) + ri(1, 2) + ri(steps, 4) + ri(0, 4) + ri(9999, 4) + "".join(mop))
+# prescribed steps: a first step of 100 s, then days. From the uniform start
+# the first Newton iteration's residual lives on the two well blocks only,
+# on which BiCGSTAB's shadow residual (the start residual) can stall the
+# solve; the first step is the same in every run and cancels in the timings.
+L.append(rr(0) + rr(1e12) + rr(-1.0) + rr(DT) + " " * 10 + rr(0))
+L.append(rr(100.0) + rr(DT) * 7)
 L.append(rr(1e-5) + rr(1.0))
-L.append(rr(10e6, 20) + rr(0.0, 20) + rr(0.0, 20) + rr(50.0, 20))
+# the flow carries the brine's salt: 0.5 mol NaCl per kg of water as a mass
+# fraction of the liquid (a flow without salt or CO2 would also leave two of
+# its three equations without any coupling to the pressure)
+XS = 0.5 * 0.058443 / (1.0 + 0.5 * 0.058443)
+L.append(rr(10e6, 20) + rr(XS, 20) + rr(0.0, 20) + rr(50.0, 20))
 L.append("REACT")
-L.append(str(mopr1) + "0" * 29)
-# BiCGSTAB-type solver 3: the default solver breaks down on this single-phase
-# system at steps of a day
-L.append("SOLVR")
-L.append("3  Z1   O0    1.0e-1    1.0e-8")
+mopr = ["0"] * 30
+mopr[0] = str(mopr1)
+mopr[9] = "1"   # MOPR(10)
+L.append("".join(mopr))
 L.append("TIMES")
 L.append("    1")
 L.append(rr(1e12))
@@ -65,7 +81,9 @@ with open("MESH", "w") as m:
     m.write("     \n")
 q = 0.5   # kg/s
 L.append("GENER")
-L.append(name(1, 1) + "inj 1" + " " * 25 + "COM1 " + rr(q) + rr(2.1e5))
+# brine injected: water and salt in the brine's proportion
+L.append(name(1, 1) + "inj 1" + " " * 25 + "COM1 " + rr(q * (1.0 - XS)) + rr(2.1e5))
+L.append(name(1, 1) + "inj 2" + " " * 25 + "COM2 " + rr(q * XS) + rr(2.1e5))
 L.append(name(nx, ny) + "pro 1" + " " * 25 + "MASS " + rr(-q))
 L.append("")
 L.append("START")

@@ -5,18 +5,21 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <queue>
 #include <span>
 #include <string>
 
 #include "chem_input/db_common.hpp"
 #include "chem_input/db_highpt.hpp"
 #include "chem_input/db_storage.hpp"
+#include "chem_output/chdump.hpp"
 #include "chem_setup/storage.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "common/record_file.hpp"
 #include "common/run.hpp"
+#include "coupling/diffusion.hpp"
 #include "coupling/feedback.hpp"
 #include "coupling/fugacity.hpp"
 #include "coupling/reaction_source.hpp"
@@ -24,16 +27,136 @@
 #include "geochem/logk.hpp"
 #include "geochem/newtoneq.hpp"
 #include "geochem/rate_laws.hpp"
+#include "geochem/surface_sites.hpp"
 
 namespace kx::coupling {
 
 namespace {
 constexpr double kWaterMolal = 55.50929781;
 constexpr i64 kMaxFailures = 50;
+// Work a thread must get before it is worth waking: a fork and the closing
+// barrier cost tens of microseconds on a quiet host, and on a busy one a
+// descheduled worker holds up the whole team for a time slice of milliseconds.
+constexpr double kThreadWork = 2e-3;     // s
+constexpr double kFirstBlockCost = 5e-5; // s per block before any block was timed
+
+// One thread's tallies, each on its own cache line.
+struct alignas(64) Tally {
+    double solved = 0.0, worst = 0.0, busy = 0.0;
+    i64 iters = 0, fails = 0;
+};
 
 bool carbonate(const std::string& s) {
     return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
 }
+
+// What a speciation report of a block shows, copied from the thread's
+// workspace when the block is solved (the workspace goes on to the next block).
+struct BlockDump {
+    i64 n = 0, seq = 0;   // block, and 0 the dump option, 1 the iteration limit, 2 the abort
+    i64 iter = 0;
+    double tc = 25.0, p = 1.0, factor = 1.0;
+    Arr<double> si, omega, rate, pgas, gas_res, aq_src, gamp, gamc, fugac, cs, U2, cmg, dmin, tt, cads, psi, cp;
+    Arr<double> logk_aq, logk_min, logk_gas, logk_ads, logk_kin;
+
+    bool operator<(const BlockDump& o) const { return n != o.n ? n < o.n : seq < o.seq; }
+
+    void take(i64 block, i64 kind, i64 iterations, const BlockConditions& c, const geochem::Workspace& w) {
+        n = block;
+        seq = kind;
+        iter = iterations;
+        tc = c.tc;
+        p = c.p;
+        factor = w.h2o_kgl;
+        si = w.si, omega = w.omega, rate = w.rate, pgas = w.pgas, gas_res = w.gas_res, aq_src = w.aq_src;
+        gamp = w.gamp, gamc = w.gamc, fugac = w.fugac, cs = w.cs, U2 = w.U2, cmg = w.cmg, dmin = w.dmin;
+        tt = w.tt, cads = w.cads, psi = w.psi, cp = w.cp;
+        logk_aq = w.logk_aq, logk_min = w.logk_min, logk_gas = w.logk_gas, logk_ads = w.logk_ads;
+        logk_kin = w.logk_kin;
+    }
+    chem_output::ChdumpInput input(double time) const {
+        chem_output::ChdumpInput d;
+        d.iterations = iter;
+        d.block = n;
+        d.time = time;
+        d.tc = tc;
+        d.p_bar = p;
+        d.si = &si;
+        d.omega_kin = &omega;
+        d.rate_kin = &rate;
+        d.pgas = &pgas;
+        d.si_gas = &gas_res;
+        d.aqkin = &aq_src;
+        d.gamp = &gamp;
+        d.gamc = &gamc;
+        d.fugac = &fugac;
+        d.cs = &cs;
+        d.tot_aq = &U2;
+        d.cmg = &cmg;
+        d.min_eq = &dmin;
+        d.tot_sys = &tt;
+        d.cads = &cads;
+        d.psi = &psi;
+        d.cp = &cp;
+        d.factor = factor;
+        d.print_potentials = 1;
+        d.logk_aq = &logk_aq;
+        d.logk_min = &logk_min;
+        d.logk_gas = &logk_gas;
+        d.logk_ads = &logk_ads;
+        d.logk_kin = &logk_kin;
+        return d;
+    }
+};
+
+// The reports asked for in one pass, written after the loop in block order so
+// that chdump.out does not depend on which thread solved which block. Only
+// the reports that the run's report limit still lets through keep their
+// values (those of the lowest blocks); the others become the limit's notice.
+class DumpQueue {
+public:
+    explicit DumpQueue(i64 room) : room_(std::max<i64>(room, 0)) {}
+    // called inside the critical section
+    void add(i64 n, i64 kind, i64 iter, const BlockConditions& c, const geochem::Workspace& w) {
+        const std::pair<i64, i64> key{n, kind};
+        if (static_cast<i64>(full_.size()) == room_) {
+            if (room_ == 0 || !(key < top())) {
+                notices_.push_back(key);
+                return;
+            }
+            notices_.push_back(top());
+            full_.pop();
+        }
+        BlockDump d;
+        d.take(n, kind, iter, c, w);
+        full_.push(std::move(d));
+    }
+    bool empty() const { return full_.empty() && notices_.empty(); }
+    // writes the reports (main thread)
+    void write(Run& r, double time) {
+        std::vector<BlockDump> d;
+        d.reserve(full_.size());
+        while (!full_.empty()) {
+            d.push_back(full_.top());
+            full_.pop();
+        }
+        std::sort(d.begin(), d.end());
+        std::sort(notices_.begin(), notices_.end());
+        // the kept reports are the lowest ones: they come first and fit the limit
+        for (const auto& b : d) chem_output::chdump(r, b.input(time));
+        for (const auto& [n, kind] : notices_) {
+            chem_output::ChdumpInput notice;
+            notice.block = n;
+            chem_output::chdump(r, notice);
+        }
+    }
+
+private:
+    std::pair<i64, i64> top() const { return {full_.top().n, full_.top().seq}; }
+    i64 room_;
+    std::priority_queue<BlockDump> full_;   // the largest key on top
+    std::vector<std::pair<i64, i64>> notices_;
+};
 }  // namespace
 
 void ChemWorkspaces::ensure(const Run& r) {
@@ -76,14 +199,20 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     const i64 npri = ci.solute11(1), naq = ci.solute11(2), naqx = ci.ichemcons.naqx();
     const i64 nmequ = ci.ichemcons.nmequ(), nkin = ci.kincons1, ngas = ci.ichemcons.ngas();
     const i64 iw = ci.ichemcons.nh2o();
-    if (ci.ichemcons.nads() > 0)
-        stop("Surface complexation in the reactive step is not available in this build; remove the surface "
-             "complexes from chemical.inp");
+    const i64 nads = ci.ichemcons.nads();
     const double smin = ci.constraints(1);
     const double h2o_kgl = c.rho * c.xw;
     const double dt = r.drv.dtdm.deltex;
 
-    // conditions and constants
+    // areas per water: of the wetted part of the pore surface when the
+    // element's area factor is below its liquid saturation
+    const double ca = (c.afactor > 0.0 && c.afactor < c.sl) ? c.afactor / (1000.0 * c.rho * c.phisl)
+                                                            : 1.0 / (1000.0 * c.rho * c.phi);
+    // conditions and constants; the sorbing surfaces' sites and start values
+    if (nads > 0) {
+        geochem::ads_area(r, n, w.area, ca, 1.0 - c.phi);
+        geochem::surface_conc(r, n, w, h2o_kgl);
+    }
     w.tc = c.tc;
     w.tk = c.tk;
     w.p = c.p;
@@ -162,6 +291,18 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     std::array<double, 64> start{};
     for (i64 i = 1; i <= npri && i <= 64; ++i) start[static_cast<std::size_t>(i - 1)] = i <= naq ? w.cp(i) : cg.conc(n, i);
     if (iw > 0) w.cp(iw) = h2o_kgl;
+    // what the surfaces held at the start of the step belongs to the totals
+    // (transport carries the dissolved part only); every pass of the step
+    // starts from it, so a later pass does not count the last pass's
+    // sorption a second time
+    const auto& sstep = r.cpl.surf_step;
+    const bool surf_copy = sstep.dim1() >= n && sstep.dim2() == nads;
+    auto surf_start = [&](i64 j) { return surf_copy ? sstep(n, j) : cg.surfc(n, j); };
+    for (i64 j = 1; j <= nads; ++j)
+        for (i64 q = 1; q <= ci.iadsnode(j, 1); ++q) {
+            const i64 sp = ci.iadsnode(j, 1 + q);
+            if (sp <= naq) w.tt(sp) += ci.adsnode.stq(j, q) * surf_start(j) * h2o_kgl;
+        }
     for (i64 i = 1; i <= npri; ++i) w.U2(i) = cg.ut(n, i);
     if (iw > 0) w.U2(iw) = w.tt(iw);
 
@@ -201,10 +342,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
                 w.kin_start(g - nmequ) = tot;
             }
         }
-        // areas per water: of the wetted part of the pore surface when the
-        // element's area factor is below its liquid saturation
-        const double ca = (c.afactor > 0.0 && c.afactor < c.sl) ? c.afactor / (1000.0 * c.rho * c.phisl)
-                                                                : 1.0 / (1000.0 * c.rho * c.phi);
         rsfarea(r, n, w.area_kin, ca, 1.0 - c.phi);
     }
     for (i64 m = 1; m <= nmequ; ++m) w.dmin(m) = cs.prevconc.dmin(n, m) * 1e-6;
@@ -233,6 +370,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     w.vol_div = c.phisl;
     w.f_t = geochem::arrhenius_f(c.tk);
 
+    if (r.drv.mop_react.mopr[3] > 0)
+        critical([&] {
+            RecordFile& f = chem_input::runlog(r);
+            f.write(" grid block");
+            f.write(fmt::I(n, 5));
+            f.write("         --- cp ----  ");
+            geochem::write_trace_values(f, w.cp, npri);
+            f.write("         --- U2 ----  ");
+            geochem::write_trace_values(f, w.U2, npri);
+            f.write("         --- cs ----  ");
+            geochem::write_trace_values(f, w.cs, naqx);
+        });
+
     // solve
     i64 iter = 0, status = 0;
     geochem::newtoneq(r, iter, n, status, c.tc, c.tk, c.rho, w);
@@ -251,8 +401,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     for (i64 i = 1; i <= npri && i <= 64; ++i) cs.prevconc.conc(n, i) = start[static_cast<std::size_t>(i - 1)];
     for (i64 k = 1; k <= naqx && i64(npri + k) <= 64; ++k) cs.prevconc.conc(n, npri + k) = cg.conc(n, npri + k);
 
-    // sources of the equilibrium minerals, kinetic minerals and gases for the
-    // next sequential iteration
+    // the surface complexes per kg of water as stored
+    const i64 ico2 = r.cpl.ico2[1];
+    const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
+    const double surf_factor = ico2 != 0 && xh2o > 0.0 ? h2o_kgl / xh2o : 1.0;
+
+    // sources of the equilibrium minerals, kinetic minerals, gases and
+    // surfaces for the next sequential iteration
     const auto& stq = ci.chemnode.min_stq;
     const auto& slots = ci.ichemnode.min;
     if (iterative && ci.iconvergence(2) > 1) {
@@ -274,11 +429,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q)
                 cp.esrc(n, ci.ichemnode.gas(g, 1 + q)) -= ci.chemnode.gas_stq(g, q) * dg;
         }
+        // the dissolved species the surfaces took up; the sites themselves are
+        // not transported and keep their totals
+        for (i64 j = 1; j <= nads; ++j) {
+            const double dj = (w.cads(j) * surf_factor - surf_start(j)) * h2o_kgl;
+            for (i64 q = 1; q <= ci.iadsnode(j, 1); ++q) {
+                const i64 sp = ci.iadsnode(j, 1 + q);
+                if (sp <= naq) cp.esrc(n, sp) -= ci.adsnode.stq(j, q) * dj;
+            }
+        }
     }
 
     // the CO2 and water that the minerals take from or give to the solution
     const bool co2_flow = r.cpl.co2m_flumu == 1;
-    const i64 ico2 = r.cpl.ico2[1];
     const MineralTables tables{&slots, &stq};
     double co2_min = 0.0, h2o_min = 0.0;
     if (co2_flow && ico2 > 0)
@@ -287,7 +450,6 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, iw, w.dmin, w.rate, h2o_min);
 
     // store the block
-    const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
     double dmax = 0.0;
     for (i64 i = 1; i <= npri; ++i) {
         const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i), now = w.cp(i);
@@ -312,6 +474,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     }
     cg.ph(n) = w.ph;
     cs.ion_str2(n) = w.ionstr;
+    if (r.drv.mop_react.mopr[19] > 0) electric_cond(r, n, r.drv.e6(n));
     for (i64 m = 1; m <= nmequ; ++m) {
         cs.prevconc.dmin(n, m) = w.dmin(m);
         cs.vmineral.amount(n, m) = std::max(0.0, cs.vmineral.step_amount(n, m) + c.phisl * w.dmin(m));
@@ -365,11 +528,16 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     }
     auto& dh = r.cpl.dhreactsum;
     if (dh.size() >= n) dh(n) = (mopr12 >= 1 && r.drv.e3(n) < 1e20) ? r.drv.e3(n) * 1000.0 * h2o_kgl * c.phisl * heat : 0.0;
+    if (ci.solute11(3) > 0) {
+        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = w.cads(j) * surf_factor;
+        for (i64 k = 1; k <= cs.iadpoint.nsurf; ++k) cg.psi(n, k) = w.psi(k);
+    }
     for (i64 t = 1; t <= nsites; ++t)
         for (i64 x = 1; x <= nexc; ++x) cs.multixsite7(n, t, x) = w.cex(t, x);
 
-    // totals per kg of water, then per litre of liquid
-    for (i64 i = 1; i <= npri; ++i) cg.ttot(n, i) = i <= naq ? cg.conc(n, i) : 0.0;
+    // totals per kg of water, then per litre of liquid; a primary surface
+    // species keeps its site total
+    for (i64 i = 1; i <= naq; ++i) cg.ttot(n, i) = cg.conc(n, i);
     for (i64 k = 1; k <= naqx; ++k)
         for (i64 q = 1; q <= ci.ichemnode.aq(k, 1); ++q)
             cg.ttot(n, ci.ichemnode.aq(k, 1 + q)) += ci.chemnode.aq_stq(k, q) * cg.conc(n, npri + k);
@@ -410,13 +578,20 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     return out;
 }
 
+int chemistry_team(i64 nblocks, double block_seconds, int most) {
+    const double work = double(nblocks) * (block_seconds > 0.0 ? block_seconds : kFirstBlockCost);
+    const double team = std::floor(work / kThreadWork);
+    const double cap = double(std::max<i64>(std::min<i64>(most, nblocks), 1));   // no more threads than blocks
+    if (fork_always().load(std::memory_order_relaxed)) return static_cast<int>(cap);
+    return static_cast<int>(std::clamp(team, 1.0, cap));
+}
+
 ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                               const std::function<void(i64, BlockConditions&)>& conditions,
                               const BlockSolver& solve) {
     ws.ensure(r);
     const auto nth = ws.ws.size();
-    std::vector<double> solved(nth, 0.0), worst(nth, 0.0);
-    std::vector<i64> iters(nth, 0), fails(nth, 0);
+    std::vector<Tally> tally(nth);
     std::atomic<i64> failures{0};
     std::atomic<bool> halt{false};
     bool aborted = false;
@@ -427,10 +602,27 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
     const bool flags = cp.resolve.size() >= nblocks && r.chin.control2(1) != 2 && r.chin.iconvergence(2) > 1;
     const bool gas_exchange = cp.trangas5.dim1() >= nblocks;
     const double tol = r.chin.convergence(2);
-    parallel_for(1, nblocks, 2, Schedule::guided1, [&](i64 n) {
+    // speciation reports: every block (option 1), or the chosen blocks at the
+    // output steps (option 2), and every block that used all its iterations
+    const auto& ci = r.chin;
+    const i64 option = ci.icontrol(1), itlimit = ci.iconvergence(3);
+    std::vector<char> chosen;
+    if (option == 2 && ci.wricon(1) > 0 && r.drv.cyc.kcyc % ci.wricon(1) == 0) {
+        chosen.assign(static_cast<std::size_t>(nblocks + 1), 0);
+        for (i64 k = 1; k <= ci.wricon(2); ++k) {
+            const i64 m = ci.wricon(8 + k);
+            if (m >= 1 && m <= nblocks) chosen[static_cast<std::size_t>(m)] = 1;
+        }
+    }
+    DumpQueue dumps(chem_output::CHDUMP_LIMIT - r.cho.chdump_calls);
+    // each block's arithmetic is the same on any thread: the team size
+    // changes the time only
+    const int team = chemistry_team(nblocks, ws.block_seconds, static_cast<int>(nth));
+    auto body = [&](i64 n) {
         if (counts) cp.itcount(n) = 0;
         if (halt.load(std::memory_order_relaxed)) return;
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        Tally& my = tally[t];
         try {
             BlockConditions c;
             conditions(n, c);
@@ -439,31 +631,33 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                     for (i64 g = 1; g <= cp.trangas5.dim2(); ++g) cp.trangas5(n, g) = 0.0;
                 return;
             }
-            const BlockOutcome o = solve(r, n, c, ws.ws[t]);
+            geochem::Workspace& w = ws.ws[t];
+            const double t0 = omp_get_wtime();
+            const BlockOutcome o = solve(r, n, c, w);
+            my.busy += omp_get_wtime() - t0;
             if (!o.solved) return;
-            solved[t] += 1.0;
-            iters[t] += o.iter;
+            const bool asked = option == 1 || (!chosen.empty() && chosen[static_cast<std::size_t>(n)] != 0);
+            const bool at_limit = itlimit > 0 && o.iter >= itlimit;
+            if (asked || at_limit)
+                critical([&] {
+                    if (asked) dumps.add(n, 0, o.iter, c, w);
+                    if (at_limit) dumps.add(n, 1, o.iter, c, w);
+                });
+            my.solved += 1.0;
+            my.iters += o.iter;
             if (counts) cp.itcount(n) = o.iter;
-            worst[t] = std::max(worst[t], o.dmax);
+            my.worst = std::max(my.worst, o.dmax);
             // a converged block whose primaries no longer change is not solved
             // again in the step; a failed one is
             if (flags && o.status == 0 && o.dmax <= tol) cp.resolve(n) = 0;
             if (o.status == 0) return;
-            ++fails[t];
+            ++my.fails;
             if (failures.fetch_add(1) + 1 <= kMaxFailures) return;
             critical([&] {
                 if (aborted) return;
                 aborted = true;
                 halt = true;
-                RecordFile& log = chem_input::runlog(r);
-                log.write("  Time (seconds) = " + fmt::ES(time, 11, 4));
-                log.write("");
-                log.write("  More than 50 chemistry convergence failures in one time step");
-                log.write("  Abort");
-                r.say("  Time (seconds) = " + fmt::ES(time, 11, 4));
-                r.say("");
-                r.say("  More than 50 chemistry convergence failures in one time step");
-                r.say("  Abort: see chdump.out");
+                dumps.add(n, 2, o.iter, c, w);
             });
         } catch (...) {
             // an exception may not leave the parallel region: keep the first
@@ -472,16 +666,33 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
             });
             halt = true;
         }
-    });
+    };
+#pragma omp parallel for schedule(guided, 1) num_threads(team) if (team > 1)
+    for (i64 n = 1; n <= nblocks; ++n) body(n);
     if (error) std::rethrow_exception(error);
-    if (aborted) throw RunStop("", 1, false);
-    ChemLoopTotals tot;
-    for (std::size_t t = 0; t < nth; ++t) {
-        tot.solved += solved[t];
-        tot.iterations += iters[t];
-        tot.failures += fails[t];
-        tot.dmax = std::max(tot.dmax, worst[t]);
+    dumps.write(r, time);
+    if (aborted) {
+        RecordFile& log = chem_input::runlog(r);
+        log.write("  Time (seconds) = " + fmt::ES(time, 11, 4));
+        log.write("");
+        log.write("  More than 50 chemistry convergence failures in one time step");
+        log.write("  Abort");
+        r.say("  Time (seconds) = " + fmt::ES(time, 11, 4));
+        r.say("");
+        r.say("  More than 50 chemistry convergence failures in one time step");
+        r.say("  Abort: see chdump.out");
+        throw RunStop("", 1, false);
     }
+    ChemLoopTotals tot;
+    double busy = 0.0;
+    for (const Tally& t : tally) {
+        tot.solved += t.solved;
+        tot.iterations += t.iters;
+        tot.failures += t.fails;
+        tot.dmax = std::max(tot.dmax, t.worst);
+        busy += t.busy;
+    }
+    if (tot.solved > 0.0) ws.block_seconds = busy / tot.solved;
     return tot;
 }
 

@@ -38,11 +38,20 @@ struct BlockConditions {
 // volume or porosity, or converged in the partly iterative scheme).
 void block_conditions(const Run& r, i64 n, BlockConditions& c);
 
-// Per-thread workspaces, created once for the run and reused for every block.
+// Per-thread workspaces, created once for the run and reused for every block,
+// and the solve time per block of the last pass, from which the next pass
+// chooses its number of threads.
 struct ChemWorkspaces {
     std::vector<geochem::Workspace> ws;
+    double block_seconds = 0.0;   // 0 before any block was timed
     void ensure(const Run& r);
 };
+
+// Threads for a pass over nblocks blocks of `block_seconds` each (0: not yet
+// known), at most `most`: every thread gets at least a few milliseconds of
+// work, below which waking the team and its closing barrier cost more than
+// the threads gain.
+int chemistry_team(i64 nblocks, double block_seconds, int most);
 
 struct ChemLoopTotals {
     double solved = 0.0;   // blocks solved

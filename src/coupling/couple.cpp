@@ -64,7 +64,7 @@ void first_call(Ctx& c, CoupleArgs& a) {
     }
     // loop A
     const bool gases = c.ngas > 0 && have_state(r);
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
         cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
         if (gases) {
@@ -98,11 +98,13 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
     const i64 nexc = nsites > 0 && r.chin.ichemcons.size() >= 12 ? r.chin.ichemcons(12) : 0;
     if (cp.exch_step.dim1() != c.nel || cp.exch_step.dim2() != nsites || cp.exch_step.dim3() != nexc)
         cp.exch_step.resize(c.nel, nsites, nexc, 0.0);
+    const i64 nads = have_state(r) && r.chin.ichemcons.size() >= 11 ? r.chin.ichemcons.nads() : 0;
+    if (cp.surf_step.dim1() != c.nel || cp.surf_step.dim2() != nads) cp.surf_step.resize(c.nel, nads, 0.0);
     const i64 nb = d.nn.nb;
     const bool gases = c.ngas > 0;
     const bool state = have_state(r);
     const double dt = d.dtdm.deltex;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         cp.resolve(n) = 1;
         const double sl = cp.solute8(n);
         double xw = 1.0;
@@ -129,6 +131,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
             const auto& mx = r.chs.multixsite7;
             for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
                 for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
+            // and the surfaces
+            for (i64 j = 1; j <= nads; ++j) cp.surf_step(n, j) = r.chs.chemgrid.surfc(n, j);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;
                 cp.gascons1(n, j) = r.chs.chemgrid.gas(n, j);
@@ -145,7 +149,7 @@ void pass_start_loop(Ctx& c) {
     auto& cp = r.cpl;
     const i64 nxoh = r.chin.ichemcons.size() >= 10 ? r.chin.ichemcons.nxoh() : 0;
     const bool membrane = r.drv.mop_react.mopr[25] != 0;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         for (i64 i = 1; i <= c.npri; ++i) {
             if (i == nxoh || r.chs.aqkin16(i) > 0) continue;
             if (i == c.nh2o) {
@@ -262,7 +266,7 @@ void gas_for_chemistry(Ctx& c) {
     Run& r = c.r;
     if (c.ngas == 0 || !have_state(r)) return;
     auto& cp = r.cpl;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         for (i64 j = 1; j <= c.ngas; ++j)
             if (r.chs.gasfix.flag(j) == 0)
                 r.chs.chemgrid.gas(n, j) = r.chs.trangas3(n, j) * cp.phisat(n, 2) / cp.gasfac(n);
@@ -280,7 +284,7 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
     if (c.mopr1 == 3 || c.mopr1 == 5) {
         if (!have_state(r)) return;
         auto& cg = r.chs.chemgrid;
-        parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
             const double w = cp.xw(n) * cp.wdensity(n, 1);
             for (i64 i = 1; i <= c.npri; ++i) cg.ttot(n, i) = w > 0.0 ? c.cs.ut(n, i) / w : 0.0;
         });
@@ -352,7 +356,7 @@ void diffusion_coefficients(Run& r) {
     const i64 nel = d.nn.nel;
     const i64 npri = r.chin.solute11.size() >= 1 ? r.chin.solute11(1) : 0;
     const auto& T = r.flw.heattran;
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         if (D > 0.0 && ea != 0.0)
             dcfaqtemp(T(n, 2), D, ea, cp.aqdiffus_block(n));
         else if (D == 0.0 || ea == 0.0)
@@ -397,6 +401,9 @@ void couple(Run& r, CoupleArgs& a) {
 
     if (a.status == 1 || a.status == 2) {
         get_dravo_ht_variables(r);
+        // the water source before the chemistry adds to it: every pass of the
+        // step starts from it again, so the minerals' water is counted once
+        std::copy_n(cp.reacth2o.data(), c.nel, cp.reacth2o_step.data());
         r.flw.iteration[2] = 0;
         a.itmax_step = 0;
         cp.blocks_solved = cp.newton_total = 0;
@@ -417,6 +424,7 @@ void couple(Run& r, CoupleArgs& a) {
     for (;;) {
         const bool skip_transport = first && r.flw.ammisc2 == 0;
         first = false;
+        std::copy_n(cp.reacth2o_step.data(), c.nel, cp.reacth2o.data());
         if (!skip_transport) {
             ++r.flw.iteration[2];
             cp.chem_failures = 0;

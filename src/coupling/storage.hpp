@@ -56,6 +56,7 @@ struct Storage {
     std::array<i64, 3> ico2{};        // [1] reaction-source switch, [2] set by the flow assembly
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
+    Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
     Arr<double> dhreactsum;           // reaction heat per element
 
     // flow state seen by the chemistry (flow-to-chemistry transfer)
@@ -81,6 +82,7 @@ struct Storage {
     Arr<i64> resolve;                 // 1 while the block's chemistry is to be solved in the step
     Arr2<double> esrc;                // (n, i) equilibrium, gas and surface sources
     Arr3<double> exch_step;           // (n, site, x) exchanged amounts at the start of the step
+    Arr2<double> surf_step;           // (n, j) surface-complex concentrations at the start of the step
     Arr2<double> gasarr;              // (n, j) moles of gas per kg of water
     Arr2<double> prevtot;             // (n, i) totals seen by the last steady-state test
     Arr<i64> itcount;                 // per-block chemistry iterations of the last pass

@@ -25,8 +25,9 @@ namespace {
 // The gases take part in the balances only with a gas phase in the block.
 bool gases_included(const Run& r, const Workspace& w) { return w.sg2 > r.chin.constraints(1); }
 
-// Lines of values, five per line (5ES12.4).
-void write_values(RecordFile& f, const Arr<double>& v, i64 n) {
+}  // namespace
+
+void write_trace_values(RecordFile& f, const Arr<double>& v, i64 n) {
     std::string line;
     for (i64 i = 1; i <= n; ++i) {
         line += fmt::ES(v(i), 12, 4);
@@ -36,8 +37,6 @@ void write_values(RecordFile& f, const Arr<double>& v, i64 n) {
         }
     }
 }
-
-}  // namespace
 
 void chemeq(Run& r, i64 iter, i64 node, Workspace& w) {
     r.vers.call("chemeq", "chemeq       2.3  6 Apr  2016", "Computes chemical parameters at each NR iteration");
@@ -227,7 +226,10 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
     for (i64 m = 1; m <= nmequ; ++m) {
         w.tolmin(m) = std::max(1e-6 * std::abs(w.logk_min(m)), 1e-5);
         w.nflip(m) = 0;
-        w.minstat(m) = cs.imineral(node, m) != 0 ? 2 : cs.vmineral.amount(node, m) <= 0.0 ? 1 : 0;
+        // present or absent by the amount at the start of the step: a later pass
+        // of the sequential iteration solves the step's whole change again from
+        // that amount, so a mineral the last pass used up is still there to dissolve
+        w.minstat(m) = cs.imineral(node, m) != 0 ? 2 : cs.vmineral.step_amount(node, m) <= 0.0 ? 1 : 0;
     }
     if (ngfix > 0)
         for (i64 g = 1; g <= ngas; ++g) w.tolgas(g) = std::max(1e-6 * std::abs(w.logk_gas(g)), 1e-5);
@@ -375,13 +377,13 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
                             fmt::ES(w.Xh2o, 12, 4));
                 }
                 f.write("         --- cp ----  ");
-                write_values(f, w.cp, npri);
+                write_trace_values(f, w.cp, npri);
                 f.write("         --- U2 ----  ");
-                write_values(f, w.U2, npri);
+                write_trace_values(f, w.U2, npri);
                 f.write("         ---tt ----  ");
-                write_values(f, w.tt, npri);
+                write_trace_values(f, w.tt, npri);
                 f.write("         --- cs ----  ");
-                write_values(f, w.cs, w.n.naqx);
+                write_trace_values(f, w.cs, w.n.naqx);
             });
         }
     }

@@ -8,6 +8,7 @@
 
 namespace kx {
 struct Run;
+class RecordFile;
 }
 
 namespace kx::geochem {
@@ -37,5 +38,8 @@ void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc);
 // singular system), 2 mass-action failure. tc and tk are the block
 // temperature in deg C and K; dliq is shown by the trace.
 void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, double dliq, Workspace& w);
+
+// The first n values of v on lines of five (5ES12.4), as the debug traces show them.
+void write_trace_values(RecordFile& f, const Arr<double>& v, i64 n);
 
 }  // namespace kx::geochem

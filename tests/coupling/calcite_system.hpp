@@ -116,6 +116,15 @@ inline void build(Run& r, i64 nb) {
     }
 }
 
+// The stored chemical state of every block: the chemgrid rows and the mineral amounts.
+inline std::vector<double> block_state(const Run& r) {
+    const auto& t = r.chs.chemgrid.t;
+    std::vector<double> v(t.row(1), t.row(1) + t.width() * r.chs.nblocks);
+    const auto& vm = r.chs.vmineral.t;
+    v.insert(v.end(), vm.row(1), vm.row(1) + vm.width() * r.chs.nblocks);
+    return v;
+}
+
 struct System {
     std::unique_ptr<Run> run = std::make_unique<Run>(scratch());
     Run& r = *run;
@@ -124,6 +133,16 @@ struct System {
     explicit System(i64 nb, double dt = 3600.0) : nblocks(nb) {
         build(r, nb);
         r.drv.dtdm.deltex = dt;
+        // what a speciation report shows of a block
+        auto& d = r.drv;
+        d.e1.resize(nb, "");
+        for (i64 n = 1; n <= nb; ++n) d.e1(n) = "C" + std::string(4 - std::to_string(n % 10000).size(), ' ') + std::to_string(n % 10000);
+        d.e3.resize(nb, 1.0);
+        d.e4.resize(nb, kPhi);
+        d.e5.resize(nb, 1e5);
+        d.e6.resize(nb, 25.0);
+        r.cpl.solute8.resize(nb, 1.0);
+        r.cpl.solute9.resize(nb, 0.0);
     }
     // the flow state of every block: 25 C, 1 bar, saturated, porosity kPhi
     static void conditions(i64, coupling::BlockConditions& c) {

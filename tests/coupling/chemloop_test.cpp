@@ -18,13 +18,7 @@ using namespace kx;
 using namespace kx::coupling;
 
 namespace {
-std::vector<double> block_state(const Run& r) {
-    const auto& t = r.chs.chemgrid.t;
-    std::vector<double> v(t.row(1), t.row(1) + t.width() * r.chs.nblocks);
-    const auto& vm = r.chs.vmineral.t;
-    v.insert(v.end(), vm.row(1), vm.row(1) + vm.width() * r.chs.nblocks);
-    return v;
-}
+using calcite::block_state;
 std::vector<std::string> runlog_lines(Run& r) {
     return r.files.has("runlog.out") ? r.files.get("runlog.out").lines() : std::vector<std::string>{};
 }
@@ -171,4 +165,28 @@ TEST(ChemistryLoop, SkipsDryDegenerateAndSaltyBlocks) {
         EXPECT_EQ(after[j], before[j]);            // block 1 skipped
         EXPECT_EQ(after[2 * w + j], before[2 * w + j]);   // block 3 above the ionic-strength limit
     }
+}
+
+// A pass forks only when its blocks give every thread a few milliseconds of
+// work: 100 calcite blocks of 33 us stay on the calling thread (forking them
+// on 15 threads of a busy host ran ten times longer than one thread), the
+// same 100 blocks of a heavy system spread, 100,000 take every thread.
+TEST(ChemistryLoop, TeamSizeFollowsTheWorkOfThePass) {
+    struct Case {
+        i64 blocks;
+        double seconds;
+        int most, want;
+    } cases[] = {
+        {100, 33e-6, 15, 1},
+        {100, 1e-3, 15, 15},
+        {100, 1e-3, 8, 8},
+        {100'000, 33e-6, 15, 15},
+        {1000, 33e-6, 15, 15},
+        {300, 33e-6, 15, 4},
+        {1, 1.0, 15, 1},
+        {20, 0.0, 15, 1},        // not yet timed: a first guess of tens of microseconds per block
+        {0, 33e-6, 15, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chemistry_team(c.blocks, c.seconds, c.most), c.want) << c.blocks << " " << c.seconds;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "calcite_system.hpp"
+#include "chem_step_fixture.hpp"
 #include "coupling/reaction_source.hpp"
 #include "coupling/state.hpp"
 
@@ -147,4 +148,36 @@ TEST(ReactionSource, WettedAreaFactorScalesTheReactiveSurface) {
     }
     EXPECT_GT(area[0], 0.0);
     EXPECT_NEAR(area[1] / area[0], 0.5, 1e-14);
+}
+
+// Calcite written with a water slot releases one water per calcite
+// dissolved; under source option 3 the flow's water source is that water,
+// 18.015 g per mole of calcite, once per step however many sequential
+// iterations the step makes.
+TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
+    double water[2] = {0.0, 0.0};
+    const i64 passes[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        test::ChemStep s;
+        s.passes = passes[k];
+        s.g.pri = {"h2o", "h+", "ca+2", "hco3-", "na+", "cl-"};
+        s.system = [](kx::Run& r, i64 nel) {
+            calcite::build(r, nel);
+            r.chin.convergence(3) = 1e-11;
+            r.chin.convergence(5) = 1e-13;
+            calcite::react(r.chin.chemnode.min_stq, r.chin.ichemnode.min, 1,
+                           {{calcite::CA, 1.0}, {calcite::HCO3, 1.0}, {calcite::H, -1.0}, {calcite::H2O, 1.0}});
+            r.chin.ico2(1) = 3;
+            r.chs.co2_gene = calcite::HCO3;
+        };
+        s.build();
+        s.step();
+        kx::Run& r = s.r();
+        const double dissolved = calcite::kCalcite0 - r.chs.vmineral.amount(1, 1);   // mol/L medium
+        ASSERT_GT(dissolved, 0.0);
+        // mol/L medium x 18.015 g/mol = kg per m3 of medium
+        EXPECT_NEAR(r.cpl.reacth2o(1), 18.015 * dissolved, 1e-3 * 18.015 * dissolved) << passes[k];
+        water[k] = r.cpl.reacth2o(1);
+    }
+    EXPECT_NEAR(water[1], water[0], 1e-3 * water[0]);
 }

@@ -95,17 +95,24 @@ TEST(NewtoneqEdges, PrimaryUpdates) {
 }
 
 TEST(NewtoneqEdges, MineralThatDissolvesCompletelyLeavesTheActiveSet) {
-    ChemSystem s;
-    carbonate(s);
-    s.mineral("calcite", CALCITE, 1.85);
-    s.finish();
+    // The step's whole change is solved from the amount at the start of the
+    // step; a later pass of the sequential iteration finds the current amount
+    // used up by the pass before and must dissolve the same amount again.
     const double start = 3e-6;   // mol per litre of medium, below what saturation needs
-    s.r.chs.vmineral.amount(1, 1) = s.r.chs.vmineral.step_amount(1, 1) = start;
-    ASSERT_EQ(s.solve(), 0);
-    EXPECT_DOUBLE_EQ(s.w.dmin(1), -start / s.w.vol_div);
-    EXPECT_EQ(s.w.minstat(1), 1);
-    EXPECT_LT(s.w.si(1), -0.01);
-    EXPECT_NEAR(s.w.U2(s.p("ca+2")), start / s.w.vol_div, 1e-11);
+    for (double current : {start, 0.0}) {
+        SCOPED_TRACE(current == 0.0 ? "later pass: the current amount used up" : "first pass");
+        ChemSystem s;
+        carbonate(s);
+        s.mineral("calcite", CALCITE, 1.85);
+        s.finish();
+        s.r.chs.vmineral.amount(1, 1) = current;
+        s.r.chs.vmineral.step_amount(1, 1) = start;
+        ASSERT_EQ(s.solve(), 0);
+        EXPECT_DOUBLE_EQ(s.w.dmin(1), -start / s.w.vol_div);
+        EXPECT_EQ(s.w.minstat(1), 1);
+        EXPECT_LT(s.w.si(1), -0.01);
+        EXPECT_NEAR(s.w.U2(s.p("ca+2")), start / s.w.vol_div, 1e-11);
+    }
 }
 
 TEST(NewtoneqEdges, PotentialStepIsClipped) {

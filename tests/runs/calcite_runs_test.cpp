@@ -118,6 +118,16 @@ TEST(CalciteBatch, BlocksAtThreeTemperaturesReachTheClosedSystemEquilibrium) {
 }
 
 TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
+    // one pass of transport and chemistry per step, and the sequential
+    // iteration stopped by its pass limit (an even one: a block whose calcite
+    // runs out in one pass must not keep it in the next)
+    struct Coupling {
+        const char* what;
+        int mode, passes;
+        double tol;
+    };
+    for (const Coupling& cpl : {Coupling{"one pass", 2, 1, 1e-6}, Coupling{"sequential iteration", 0, 20, 1e-4}}) {
+    SCOPED_TRACE(cpl.what);
     ReactiveColumn col;
     col.title = "Calcite dissolution front under CO2-charged water";
     col.darcy = 1e-5;
@@ -128,8 +138,13 @@ TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
     sol.primaries = "ca+2\nhco3-\n";
     sol.minerals = "calcite\n";
     sol.minflag = 5;   // mol/m3 of medium
+    sol.mode = cpl.mode;
+    sol.itmax = cpl.passes;
+    sol.tol = cpl.tol;
+    sol.freq = 1;
     const double vf = 2e-4;
-    const auto dir = reactive_dir(col.text(), sol.text(), calcite_chemistry(kEquilibriumCalcite, calcite_zone(vf)));
+    const auto dir = reactive_dir(col.text(), sol.text(), calcite_chemistry(kEquilibriumCalcite, calcite_zone(vf)),
+                                  "_mode" + std::to_string(cpl.mode));
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
 
     const PlotFile mn = plot_file(dir / "min.tec"), aq = plot_file(dir / "aqu.tec");
@@ -162,4 +177,12 @@ TEST(CalciteFront, DissolutionFrontMovesAtTheMassBalanceVelocity) {
     // the speed between the two times, free of the offset of the front's shape
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_NEAR((pos[1] - pos[0]) / (expected[1] - expected[0]), 1.0, 0.01);
+    // the sequential iteration settles within its pass limit at every step,
+    // also where a block's calcite runs out
+    const std::vector<int> passes = passes_per_step(dir / "iter.out");
+    EXPECT_GE(passes.size(), static_cast<std::size_t>(col.timax / col.dt));
+    int most = 0;
+    for (int k : passes) most = std::max(most, k);
+    EXPECT_LT(most, cpl.passes == 1 ? 2 : cpl.passes);
+    }
 }

@@ -131,6 +131,19 @@ inline fs::path reactive_dir(const std::string& flow, const std::string& solute,
     return dir;
 }
 
+// The sequential-iteration count (ITSQ) of every step record of an iteration file.
+inline std::vector<int> passes_per_step(const fs::path& p) {
+    std::vector<int> v;
+    for (const std::string& line : read_lines(p)) {
+        std::istringstream in(line);
+        long step = 0;
+        double t = 0, ty = 0;
+        int itflo = 0, itsq = 0;
+        if (in >> step >> t >> ty >> itflo >> itsq) v.push_back(itsq);
+    }
+    return v;
+}
+
 // One snapshot column of a plot file, by variable name, at the time nearest t.
 inline std::vector<double> snapshot(const PlotFile& f, double t, const std::string& name) {
     const PlotZone* best = nullptr;

@@ -106,26 +106,32 @@ std::vector<std::vector<double>> rows_at(const fs::path& p, double t) {
 
 }  // namespace
 
-TEST(ReactiveRestart, RunContinuedFromItsRestartFilesEndsInTheUninterruptedState) {
+// One pass of transport and chemistry per step (mode 2); the sequential
+// iteration to its limit of five passes at every step (mode 0, tolerance 1e-8:
+// the steps the limit stops are repeated as well as the converged ones); and
+// the iteration through the flow, whose rejected steps are repeated (mode 3).
+class ReactiveRestart : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReactiveRestart, RunContinuedFromItsRestartFilesEndsInTheUninterruptedState) {
+    const int mode = GetParam();
     const double tend = 2e4, thalf = 1e4;
-    const auto whole = reactive_dir(front_column(tend).text(), front_solute(2).text(), front_chemistry(), "_whole");
-    const auto first = reactive_dir(front_column(thalf).text(), front_solute(2).text(), front_chemistry(), "_first");
+    const auto whole = reactive_dir(front_column(tend).text(), front_solute(mode).text(), front_chemistry(), "_whole");
+    const auto first = reactive_dir(front_column(thalf).text(), front_solute(mode).text(), front_chemistry(), "_first");
     ASSERT_EQ(run_binary(whole), 0) << read_file(whole / "screen.txt");
     ASSERT_EQ(run_binary(first), 0) << read_file(first / "screen.txt");
     ASSERT_TRUE(fs::exists(first / "savechem"));
     auto col = front_column(tend);
     col.start = false;   // every element from the restart file
-    const auto second = reactive_dir(col.text(), front_solute(2).text(), front_chemistry(), "_second");
+    const auto second = reactive_dir(col.text(), front_solute(mode).text(), front_chemistry(), "_second");
     fs::copy_file(first / "SAVE", second / "INCON");
     fs::copy_file(first / "savechem", second / "inchem");
     ASSERT_EQ(run_binary(second), 0) << read_file(second / "screen.txt");
 
-    // One pass of transport and chemistry per step, so that the continued run
-    // takes the same steps from the state the restart files carry to eight (the
-    // concentrations) and fifteen (the minerals) digits. The fixed outlet block
-    // (the last row) is never solved: the restart rebuilds its totals from its
-    // speciated concentrations, which differ from its given totals by the
-    // speciation's tolerance.
+    // The continued run takes the same steps from the state the restart files
+    // carry to eight (the concentrations) and fifteen (the minerals) digits.
+    // The fixed outlet block (the last row) is never solved: the restart
+    // rebuilds its totals from its speciated concentrations, which differ from
+    // its given totals by the speciation's tolerance.
     for (const char* file : {"aqu.tec", "min.tec"}) {
         const auto a = rows_at(whole / file, tend), b = rows_at(second / file, tend);
         ASSERT_EQ(a.size(), b.size()) << file;
@@ -140,6 +146,9 @@ TEST(ReactiveRestart, RunContinuedFromItsRestartFilesEndsInTheUninterruptedState
     const auto m = rows_at(whole / "min.tec", tend);
     EXPECT_LT(m.front().back(), 1e-3);
 }
+
+INSTANTIATE_TEST_SUITE_P(CouplingModes, ReactiveRestart, ::testing::Values(2, 0, 3),
+                         [](const ::testing::TestParamInfo<int>& i) { return "mode" + std::to_string(i.param); });
 
 TEST(ReactiveThreads, OneAndEightThreadsWriteTheSamePlotFiles) {
     const auto one = reactive_dir(front_column(2e3).text(), front_solute(0).text(), front_chemistry(), "_1");

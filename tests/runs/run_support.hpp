@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,9 @@ inline ScratchDirs& scratch_dirs() {
 // it holds a copy of the shipped CO2 table.
 inline fs::path scratch(const std::string& tag = "") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path d = fs::temp_directory_path() /
-                 ("kx_run_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name() + tag);
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + tag;
+    std::replace(name.begin(), name.end(), '/', '_');   // parameterised tests
+    fs::path d = fs::temp_directory_path() / ("kx_run_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(d);
     fs::create_directories(d);
     fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "CO2TAB", d / "CO2TAB");
