@@ -794,25 +794,37 @@ void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const 
     auto& fs = r.flw;
     const i64 neq = r.drv.nn.neq, nk1 = r.drv.nn.nk1, neq2 = neq * neq, nela = r.drv.bc;
     const bool a1 = n1 <= nela, a2 = n2 <= nela;
+    // 1-based views of the arrays, the increments of both elements read once
+    double* p4 = fs.p4.data() - 1;
+    double* l3 = fs.l3.data() - 1;
+    i64* l1 = fs.l1.data() - 1;
+    i64* l2 = fs.l2.data() - 1;
+    double d1[6], d2[6];
+    for (i64 j = 1; j <= neq; ++j) {
+        d1[j] = r.fl.p3((n1 - 1) * nk1 + j);
+        d2[j] = r.fl.p3((n2 - 1) * nk1 + j);
+    }
     for (i64 k = 1; k <= neq; ++k) {
         const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
-        if (a1) fs.p4(r1) -= fac1 * F[k][1];
-        if (a2) fs.p4(r2) += fac2 * F[k][1];
+        const double f0 = F[k][1];
+        if (a1) p4[r1] -= fac1 * f0;
+        if (a2) p4[r2] += fac2 * f0;
+        double* g1 = l3 + (n1 - 1) * neq2 + (k - 1) * neq;
+        double* g2 = l3 + (n2 - 1) * neq2 + (k - 1) * neq;
         for (i64 j = 1; j <= neq; ++j) {
-            const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
-            const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
+            const double df1 = F[k][1 + j] - f0, df2 = F[k][neq + 1 + j] - f0;
             if (a1 && a2) {
                 ++nz;
-                fs.l1(nz) = r1;
-                fs.l2(nz) = (n2 - 1) * neq + j;
-                fs.l3(nz) = fac1 * df2 / d2;
+                l1[nz] = r1;
+                l2[nz] = (n2 - 1) * neq + j;
+                l3[nz] = fac1 * df2 / d2[j];
                 ++nz;
-                fs.l1(nz) = r2;
-                fs.l2(nz) = (n1 - 1) * neq + j;
-                fs.l3(nz) = -fac2 * df1 / d1;
+                l1[nz] = r2;
+                l2[nz] = (n1 - 1) * neq + j;
+                l3[nz] = -fac2 * df1 / d1[j];
             }
-            if (a1) fs.l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
-            if (a2) fs.l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
+            if (a1) g1[j] += fac1 * df1 / d1[j];
+            if (a2) g2[j] -= fac2 * df2 / d2[j];
         }
     }
 }
