@@ -187,7 +187,7 @@ void apply_kthermfac(Ctx& c, i64 n, double& K) {
 // Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
 // NK_ and NPH_ fix the component and phase counts at compile time for the
 // common modules (0: taken from the run).
-template <int NK_, int NPH_>
+template <int NK_, int NPH_, int NB_ = 0>
 void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
                 const State& u2, double* Fout) {
     // the terms are summed in a local array (it aliases no state word) and
@@ -196,7 +196,8 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     Run& r = c.r;
     auto& fs = r.flw;
     const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
-    const i64 nk1 = nk + 1, pw = c.pw, nb = c.nb;
+    const i64 nb = NB_ > 0 ? NB_ : c.nb;
+    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
     for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
     const double P1 = s1.P, P2 = s2.P;
     const double dpx = (P2 - P1) / cn.d;
@@ -562,7 +563,9 @@ void multi(Run& r) {
     const double fordex = r.drv.dtdm.fordex;
     auto setup = [&](i64 i, Conn& cn) { detail::connection_geometry(r, i, cn); };
     auto* terms = &flow_terms<0, 0>;
-    if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
+    if (nk == 3 && nph == 3 && nn.nb == 6) terms = &flow_terms<3, 3, 6>;
+    else if (nk == 3 && nph == 3 && nn.nb == 8) terms = &flow_terms<3, 3, 8>;
+    else if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
     else if (nk == 2 && nph == 2) terms = &flow_terms<2, 2>;
     else if (nk == 3 && nph == 2) terms = &flow_terms<3, 2>;
     else if (nk == 2 && nph == 3) terms = &flow_terms<2, 3>;
