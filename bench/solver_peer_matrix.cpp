@@ -106,8 +106,11 @@ void thresholds_from_environment() {
     if (const char* s = std::getenv("KX_FORK_ALWAYS")) fork_policy = std::atoi(s) != 0 ? ForkPolicy::always : ForkPolicy::timed;
 }
 
+// The factorisation of the flow solve (fill lumped into the diagonal
+// blocks); KX_PLAIN_ILU=1 for the plain ILU(0), the peer's preconditioner.
 void BM_PeerMatrixBicgstab(benchmark::State& state) {
     thresholds_from_environment();
+    const bool lump = !(std::getenv("KX_PLAIN_ILU") && std::atoi(std::getenv("KX_PLAIN_ILU")) != 0);
     static const Peer p = peer_matrix(50, 50, 40);
     const i64 n = p.n, nz = static_cast<i64>(p.co.size());
     for (auto _ : state) {
@@ -118,6 +121,7 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         fill_values(map, p.co.data(), a);
         double t0 = omp_get_wtime();
         ilu_symbolic(a, m);
+        m.lump_fill = lump;
         ilu_numeric(a, m);
         const double setup = omp_get_wtime() - t0;
         t0 = omp_get_wtime();
@@ -150,6 +154,7 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         state.counters["rel_true_res"] = std::sqrt(rn / bn);
         state.counters["ierr"] = static_cast<double>(ierr);
         state.counters["threads"] = omp_get_max_threads();
+        state.counters["lumped"] = m.lumped ? 1 : 0;
     }
 }
 BENCHMARK(BM_PeerMatrixBicgstab)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -89,6 +89,13 @@ bool VersionLog::bump(std::string_view key) {
     return true;
 }
 
+void VersionLog::bind(Site& s, std::string_view key) {
+    if (CacheEntry* e = find(serial_, key)) {
+        s.slot = e->slot;
+        s.serial = serial_;
+    }
+}
+
 std::int64_t VersionLog::slow_call(std::string_view key, std::string_view id, std::string_view purpose,
                                    std::string_view second) {
     std::lock_guard<std::mutex> lock(mu_);

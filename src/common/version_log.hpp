@@ -43,6 +43,24 @@ public:
         std::thread::id owner;
     };
 
+    // One call site's slot of the calling thread, kept by the site in a
+    // `thread_local` of its own, so that a routine called millions of times
+    // counts with a compare and an add instead of a cache lookup.
+    struct Site {
+        std::uint64_t serial = 0;   // the log the slot belongs to (0: none)
+        Slot* slot = nullptr;
+    };
+    // Counts a call through the site when it holds this log's slot and returns
+    // true; false, counting nothing, otherwise.
+    bool bump(Site& s) {
+        if (s.serial != serial_) return false;
+        s.slot->n.store(s.slot->n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return true;
+    }
+    // Points the site at this thread's slot of `key`, which this thread has
+    // counted before (otherwise the site stays as it is).
+    void bind(Site& s, std::string_view key);
+
 private:
     std::int64_t slow_call(std::string_view key, std::string_view id, std::string_view purpose,
                            std::string_view second);

@@ -582,6 +582,7 @@ int chemistry_team(i64 nblocks, double block_seconds, int most) {
     const double work = double(nblocks) * (block_seconds > 0.0 ? block_seconds : kFirstBlockCost);
     const double team = std::floor(work / kThreadWork);
     const double cap = double(std::max<i64>(std::min<i64>(most, nblocks), 1));   // no more threads than blocks
+    if (fork_always().load(std::memory_order_relaxed)) return static_cast<int>(cap);
     return static_cast<int>(std::clamp(team, 1.0, cap));
 }
 

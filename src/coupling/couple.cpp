@@ -64,7 +64,7 @@ void first_call(Ctx& c, CoupleArgs& a) {
     }
     // loop A
     const bool gases = c.ngas > 0 && have_state(r);
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
         cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
         if (gases) {
@@ -104,7 +104,7 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
     const bool gases = c.ngas > 0;
     const bool state = have_state(r);
     const double dt = d.dtdm.deltex;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         cp.resolve(n) = 1;
         const double sl = cp.solute8(n);
         double xw = 1.0;
@@ -149,7 +149,7 @@ void pass_start_loop(Ctx& c) {
     auto& cp = r.cpl;
     const i64 nxoh = r.chin.ichemcons.size() >= 10 ? r.chin.ichemcons.nxoh() : 0;
     const bool membrane = r.drv.mop_react.mopr[25] != 0;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         for (i64 i = 1; i <= c.npri; ++i) {
             if (i == nxoh || r.chs.aqkin16(i) > 0) continue;
             if (i == c.nh2o) {
@@ -266,7 +266,7 @@ void gas_for_chemistry(Ctx& c) {
     Run& r = c.r;
     if (c.ngas == 0 || !have_state(r)) return;
     auto& cp = r.cpl;
-    parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         for (i64 j = 1; j <= c.ngas; ++j)
             if (r.chs.gasfix.flag(j) == 0)
                 r.chs.chemgrid.gas(n, j) = r.chs.trangas3(n, j) * cp.phisat(n, 2) / cp.gasfac(n);
@@ -284,7 +284,7 @@ void chemistry_step(Ctx& c, CoupleArgs& a) {
     if (c.mopr1 == 3 || c.mopr1 == 5) {
         if (!have_state(r)) return;
         auto& cg = r.chs.chemgrid;
-        parallel_for(1, c.nel, 40, Schedule::static_, [&](i64 n) {
+        parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
             const double w = cp.xw(n) * cp.wdensity(n, 1);
             for (i64 i = 1; i <= c.npri; ++i) cg.ttot(n, i) = w > 0.0 ? c.cs.ut(n, i) / w : 0.0;
         });
@@ -356,7 +356,7 @@ void diffusion_coefficients(Run& r) {
     const i64 nel = d.nn.nel;
     const i64 npri = r.chin.solute11.size() >= 1 ? r.chin.solute11(1) : 0;
     const auto& T = r.flw.heattran;
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         if (D > 0.0 && ea != 0.0)
             dcfaqtemp(T(n, 2), D, ea, cp.aqdiffus_block(n));
         else if (D == 0.0 || ea == 0.0)

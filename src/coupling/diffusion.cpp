@@ -62,7 +62,7 @@ void tortcalc(Run& r, const Arr<double>& S, i64 col) {
     auto& d = r.drv;
     auto& tau = r.cpl.tortmp;
     const auto& phirct = r.flw.phirct;
-    parallel_for(1, d.nn.nel, 20, Schedule::static_, [&](i64 n) {
+    parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const auto m = static_cast<std::size_t>(d.e2(n));
         const double phi_ref = phirct(n, 2) > 0.0 ? phirct(n, 2) : phirct(n, 1);
         tau(n, col) = tortuosity(S(n), d.soli.tortuosity[m], d.e4(n), phi_ref, d.torpar_exponent[m], d.torpar_phic[m]);

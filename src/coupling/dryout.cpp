@@ -73,7 +73,7 @@ void dry_map(Run& r) {
     const i64 nel = d.nn.nel, npri = npri_of(r);
     const double smin = r.chin.constraints(1);
     auto& dry = cp.dryout;
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         dry(n, 1) = static_cast<double>(dry_block_residue(cp.solute6(n), cp.solute8(n), smin, r.flw.solute10(n),
                                                           npri > 0 ? &cg.utold(n, 1) : nullptr, npri,
                                                           dry.row(n) + 1));
@@ -110,7 +110,7 @@ void dry_min(Run& r) {
     const std::vector<Salt> order = salt_order(r);
     const i64 iw = r.chin.ichemcons.nh2o(), ih = r.chin.ichemcons.nh();
     auto& dry = cp.dryout;
-    parallel_for(1, nel, 1, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const bool flagged = dry(n, 1) >= 1.0;
         Arr<double> salts(std::max<i64>(nmin, 1), 0.0);
         dry_min_block(flagged, dry.row(n) + 1, npri > 0 ? d1.cum_old.row(n) : nullptr,

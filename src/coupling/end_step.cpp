@@ -126,7 +126,7 @@ void end_of_step(Run& r, CoupleArgs& a) {
 
     // previous-step values
     auto& cs = r.chs;
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         if (state) {
             for (i64 i = 1; i <= npri; ++i) {
                 cs.chemgrid.utold(n, i) = cs.chemgrid.ut(n, i);

@@ -160,7 +160,7 @@ void phichg(Run& r, Arr2<double>& swell, Arr<double>& ionstr0, double i0, double
         std::vector<i64> sw;
         for (i64 j = 1; j <= nmin; ++j)
             if (starts_swell(r.chin.names(chem_input::NAMES_MIN + j))) sw.push_back(j);
-        parallel_for(1, nel, 2, Schedule::static_, [&](i64 n) {
+        parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
             const double ion = cs.ion_str2(n);
             if (!(i0 > ion)) return;
             for (i64 j : sw) {
@@ -175,7 +175,7 @@ void phichg(Run& r, Arr2<double>& swell, Arr<double>& ionstr0, double i0, double
     std::vector<i64> mins;
     for (i64 j = 1; j <= nmin; ++j)
         if (!(skip_halite && trimmed(r.chin.names(chem_input::NAMES_MIN + j)) == "halite")) mins.push_back(j);
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const i64 mat = g.e2(n);
         if (mat >= 1 && mat < 102 && trimmed(g.soch[static_cast<std::size_t>(mat)]) == "NoPor") return;
         double dv = 0.0;
@@ -190,7 +190,7 @@ void permchg(Run& r) {
                 "Calculate permeability changes due to mineral dis./prec.");
     auto& cs = r.chs;
     auto& g = r.drv;
-    parallel_for(1, cs.nblocks, 20, Schedule::static_, [&](i64 n) {
+    parallel_for(1, cs.nblocks, kForkMinCheap, Schedule::static_, [&](i64 n) {
         double k[4], k0[4], kref[4];
         for (int d = 1; d <= 3; ++d) {
             k[d] = g.perm(d, n, 1);
@@ -206,7 +206,7 @@ void levscale(Run& r) {
     r.vers.call("levscale", "levscale 2.2      18 December  2013", "Leverett scaling due to permeability changes");
     auto& g = r.drv;
     const i64 mopr6 = g.mop_react.mopr[6];
-    parallel_for(1, r.chs.nblocks, 20, Schedule::static_, [&](i64 n) {
+    parallel_for(1, r.chs.nblocks, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const auto mat = static_cast<std::size_t>(std::clamp<i64>(g.e2(n), 1, 101));
         double k[4], per[4];
         for (int d = 1; d <= 3; ++d) {

@@ -124,7 +124,7 @@ void gas_transport_pass(Run& r) {
     // gas concentrations and the gas array at the previous step's saturations
     std::vector<char> follows(static_cast<std::size_t>(ngas + 1), 0);
     for (i64 j = 1; j <= ngas; ++j) follows[static_cast<std::size_t>(j)] = follows_old_saturation(r.chin.names(chem_input::NAMES_GAS + j));
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         for (i64 j = 1; j <= ngas; ++j) {
             if (!follows[static_cast<std::size_t>(j)]) continue;
             cg.gas(n, j) = s.trangas3(n, j) * cp.phisatold(n, 2) / cp.gasfac(n);
@@ -174,7 +174,7 @@ void gas_transport_pass(Run& r) {
         if (j == s.co2_gene1 || s.gasfix.flag(j) == 1) continue;
         const double mw = r.chin.gasprop.size() >= 10 + j ? r.chin.gasprop(j) : 0.0;
         const double sig2 = r.chin.gasprop.size() >= 10 + j ? r.chin.gasprop(10 + j) * r.chin.gasprop(10 + j) : 0.0;
-        parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+        parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
             cp.trangas4(n) = 0.0;
             cp.trangas2(n) = cp.trangas1(n, j);
             const double a = cp.phisat(n, 1) * cp.wdensity(n, 1) * cp.xw(n);

@@ -85,7 +85,7 @@ void membrane_terms(Run& r, bool new_step) {
     const i64 nel = r.drv.nn.nel, npri = npri_of(r), iw = water_of(r);
     if (iw < 1 || iw > npri) return;
     const auto& db = r.chin.aqdiffus;
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         cg.utold(n, iw) = cp.xw(n) * WATER_MOL_PER_KG * cp.wdensity(n, 1);
         double S = 0.0;
         for (i64 i = 1; i <= npri; ++i) S += cg.utold(n, i);

@@ -15,7 +15,7 @@ void transfer_copy(Run& r) {
     auto& cp = r.cpl;
     auto& ht = r.flw.heattran;
     const i64 liq = r.fl.parnp[1];
-    parallel_for(1, d.nn.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const double old = cp.wdensity(n, 1);
         const double T = d.e6(n);
         ht(n, 1) = T;
@@ -35,7 +35,7 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
     auto& cp = r.cpl;
     const i64 liq = r.fl.parnp[1], gas = r.fl.parnp[2], nb = d.nn.nb;
     const double smin = r.chin.constraints(1);
-    parallel_for(1, d.nn.nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const double xco2 = d.nn.nk >= 3 ? phase_word(r, n, liq, nb + 3) : 0.0;
         const double dc = cp.wdensity(n, 1) * 1000.0 * xco2 / 44.0 - cs.utold(n, co2.carrier);
         double P = pco2(n, co2.gas);

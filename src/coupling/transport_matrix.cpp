@@ -48,7 +48,7 @@ void matrixc_implicit(Run& r, const ComponentState& cs) {
     cp.tnz = 0;
     const double dt = d.dtdm.deltex;
 
-    parallel_for(1, nel, 40, Schedule::static_, [&](i64 n) {
+    parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const double ps = cp.phisat(n, 1);
         for (i64 i = 1; i <= npri; ++i) {
             cp.deff(i, n) = cp.aqdiffus_species(i, n) * ps * cp.tortmp(n, 1);

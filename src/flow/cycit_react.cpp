@@ -89,7 +89,7 @@ void reactive_setup(Run& r) {
 void reactive_prestep(Run& r) {
     if (ngas(r) == 0) return;
     auto& f = r.flw;
-    parallel_for(1, f.transpor1, 40, Schedule::static_,
+    parallel_for(1, f.transpor1, kForkMinCheap, Schedule::static_,
                  [&](i64 n) { f.gas_pv(n) = coupling::gas_factor(r, n, true); });
 }
 

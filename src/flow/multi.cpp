@@ -97,6 +97,8 @@ struct Conn : detail::ConnGeometry {
     // unless the wellbore model updates them state by state (fixed_k false).
     bool fixed_k = false;
     double k1 = 0, k2 = 0;
+    double kl1 = 0, kl2 = 0;   // Klinkenberg factors of the two sides' rock types
+    bool wellbore = false;     // ISOT 5 with the wellbore flow model
 };
 
 struct Ctx {
@@ -106,6 +108,11 @@ struct Ctx {
     double wup;
     bool kth_tables = false;   // some source scales its element's conductivity by a time table
     bool thermal = false;      // the heat balance is solved (NEQ = NK + 1)
+    // options the flow terms read for every state and phase, fixed for one assembly
+    i64 mop11 = 0, mop17 = 0, mop18 = 0, mop24 = 0, upstream = 0, liquid = 0, iter = 0;
+    bool diffusion = false;    // NB = 8 with more than one component: diffusive fluxes
+    bool need_kh = false;      // the harmonic-mean permeability is used or printed
+    bool plain = false;        // no diffusion and no per-phase printout
     Ctx(Run& run) : r(run) {
         const auto& nn = r.drv.nn;
         nk = nn.nk;
@@ -119,6 +126,17 @@ struct Ctx {
         mop3 = r.drv.svz.mop[3];
         wup = r.drv.dg.wup;
         thermal = neq == nk1;
+        const auto& mop = r.drv.svz.mop;
+        mop11 = mop[11];
+        mop17 = mop[17];
+        mop18 = mop[18];
+        mop24 = mop[24];
+        upstream = r.flw.upstream_switch;
+        liquid = r.fl.parnp[1];
+        iter = r.drv.cyc.iter;
+        diffusion = nb == 8 && nk > 1;
+        need_kh = mop11 >= 2 || mop3 >= 7;
+        plain = !diffusion && mop3 < 7;
         for (i64 j = 1; j <= std::min(nn.nogn, r.drv.kthtable.size()); ++j)
             if (r.drv.kthtable(j) > 0) kth_tables = true;
     }
@@ -167,11 +185,19 @@ void apply_kthermfac(Ctx& c, i64 n, double& K) {
 }
 
 // Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
+// NK_ and NPH_ fix the component and phase counts at compile time for the
+// common modules (0: taken from the run).
+template <int NK_, int NPH_, int NB_ = 0>
 void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
-                const State& u2, double* F) {
+                const State& u2, double* Fout) {
+    // the terms are summed in a local array (it aliases no state word) and
+    // stored once at the end
+    double F[5];
     Run& r = c.r;
     auto& fs = r.flw;
-    const i64 nk1 = c.nk1, pw = c.pw, nb = c.nb;
+    const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
+    const i64 nb = NB_ > 0 ? NB_ : c.nb;
+    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
     for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
     const double P1 = s1.P, P2 = s2.P;
     const double dpx = (P2 - P1) / cn.d;
@@ -212,24 +238,40 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         lst(r, std::string(21, ' ') + "       CONI = " + E(coni, 12, 6) + "    T1 = " + E(T1, 12, 6) + "    T2 = " +
                    E(T2, 12, 6) + " DTX = " + E(dtx, 12, 6) + "   FNK1 = " + E(F[nk1], 12, 6));
     }
-    const i64 isot = cn.isot;
-    const i64 mop11 = r.drv.svz.mop[11];
-    const i64 mop17 = r.drv.svz.mop[17];
-    const i64 mop24 = r.drv.svz.mop[24];
-    for (i64 p = 1; p <= c.nph; ++p) {
+    const i64 mop11 = c.mop11;
+    const i64 mop24 = c.mop24;
+    // the relative-permeability modifiers of phase 3, the same for every phase
+    const double km1 = s1.ph(3, 3, pw), km2 = s2.ph(3, 3, pw);
+    for (i64 p = 1; p <= nph; ++p) {
+        if (c.plain && !cn.wellbore && s1.ph(p, 2, pw) == 0.0 && s2.ph(p, 2, pw) == 0.0) {
+            // a phase immobile on both sides: the zero flow of the full path below,
+            // with the same stores and the same (zero) additions
+            const double w = 0.5, fnpm = 0.0, hnpm = 0.0;
+            fs.afactor(cn.i) = 1.0;
+            fs.afactord(cn.i) = 1.0;
+            if (m == 1) {
+                const i64 sol = (cn.i - 1) * nph + p;
+                fs.porvel(sol) = 0.0;
+                fs.solute1(sol) = 0.0;
+                fs.compo(sol) = fnpm;
+            }
+            for (i64 k = 1; k <= nk; ++k) F[k] += (w * s1.ph(p, nb + k, pw) + w * s2.ph(p, nb + k, pw)) * fnpm;
+            F[nk1] += fnpm * hnpm;
+            continue;
+        }
         double k1 = cn.k1, k2 = cn.k2;
         if (!cn.fixed_k) detail::side_permeabilities(r, cn, k1, k2);
         if (p == 1) {
-            k1 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat1)] / P1;
-            k2 *= 1.0 + r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat2)] / P2;
+            k1 *= 1.0 + cn.kl1 / P1;
+            k2 *= 1.0 + cn.kl2 / P2;
         }
-        k1 *= s1.ph(3, 3, pw);
-        k2 *= s2.ph(3, 3, pw);
-        const i64 sol = (cn.i - 1) * c.nph + p;
-        if (mop17 > 0 && isot == 5 && p == 2 && r.drv.cyc.iter <= 3 && std::fabs(cn.u_prev) > 1.4e-5)
+        k1 *= km1;
+        k2 *= km2;
+        const i64 sol = (cn.i - 1) * nph + p;
+        if (cn.wellbore && p == 2 && c.iter <= 3 && std::fabs(cn.u_prev) > 1.4e-5)
             wellboresim(r, cn.i, cn.n1, cn.n2, cn.mat1, cn.mat2, cn.del1, cn.del2, cn.d, k1, k2, cn.gb,
                         std::fabs(cn.u_prev), dpx, m1, m2);
-        const double kh = cn.H(k1, k2);
+        const double kh = c.need_kh ? cn.H(k1, k2) : 0.0;
         if (m == 1) {
             fs.porvel(sol) = 0.0;
             fs.solute1(sol) = 0.0;
@@ -257,17 +299,18 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             fs.afactor(cn.i) = 1.0;
             fs.afactord(cn.i) = 1.0;
         } else {
-            if (fs.upstream_switch == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
+            if (c.upstream == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
             else w1 = wden;
             if (r1 == 0.0) w1 = 0.0;
             if (r2 == 0.0) w1 = 1.0;
             w2 = 1.0 - w1;
             set_afr(fs, cn.n1, 1.0);
             double A = 1.0;
-            if (p == r.fl.parnp[1]) {
+            if (p == c.liquid) {
                 fs.afactord(cn.i) = 1.0;
                 set_afr(fs, cn.n2, 1.0);
-                A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
+                // (a connection of non-negative ISOT has no area factor)
+                if (cn.isot < 0) A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
                 fs.afactor(cn.i) = A;
             } else {
                 fs.afactor(cn.i) = 1.0;
@@ -293,16 +336,16 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
                 const double den = w1 * S1 * cn.phi1 + w2 * S2 * cn.phi2;
                 if (den != 0.0) fs.porvel(sol) = dmobi * dr / den;
             }
-            if (r.drv.svz.mop[18] == 0 || S1 == 0.0 || S2 == 0.0) rhox = w1 * r1 + w2 * r2;
+            if (c.mop18 == 0 || S1 == 0.0 || S2 == 0.0) rhox = w1 * r1 + w2 * r2;
             fnpm = cn.area * dr * A * dmobi * rhox;
             hnpm = w1 * h1 + w2 * h2;
         }
         // components, with diffusion
-        for (i64 k = 1; k <= c.nk; ++k) {
+        for (i64 k = 1; k <= nk; ++k) {
             const double x1 = s1.ph(p, nb + k, pw), x2 = s2.ph(p, nb + k, pw);
             F[k] += (w1 * x1 + w2 * x2) * fnpm;
         }
-        if (nb == 8 && c.nk > 1) {
+        if (c.diffusion) {
             const double be = r.drv.bind.be;
             auto condp = [&](const State& s, double phi, i64 ph, double dcoef) {
                 if (dcoef >= 0.0) return dcoef * s.ph(ph, 7, pw) * s.ph(ph, 8, pw);
@@ -391,6 +434,7 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             value_lines(r, "     * FLOW TERMS", F + 1, nk1, false);
         }
     }
+    for (i64 k = 1; k <= nk1; ++k) Fout[k] = F[k];
 }
 
 }  // namespace
@@ -407,6 +451,7 @@ void multi(Run& r) {
         size_arrays(r);
         for (i64 n = 1; n <= nel; ++n) fs.afactorr(n) = 1.0;
         fs.upstream_switch = r.drv.svz.mop[11] % 2;
+        c.upstream = fs.upstream_switch;
         r.drv.contst.nerm = 1;
     }
     size_arrays(r);
@@ -425,8 +470,13 @@ void multi(Run& r) {
     auto& l2 = fs.l2;
     auto& l3 = fs.l3;
     auto& p4 = fs.p4;
-    double M[5][6];   // M[k][m], k = 1..NK1, m = 1..NEQ+1
+    // Accumulation terms and diagonal blocks, element by element: each element
+    // writes only its own rows and its own NEQ x NEQ triplets, so large meshes
+    // run the loop in parallel (not while it prints).
+    const bool par_acc = nela >= 2000 && mop3 < 3 && omp_get_max_threads() > 1;
+#pragma omp parallel for schedule(static) if (par_acc)
     for (i64 n = 1; n <= nela; ++n) {
+        double M[5][6];   // M[k][m], k = 1..NK1, m = 1..NEQ+1
         const i64 row0 = (n - 1) * neq;
         for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = 0.0;
         const double phi = r.drv.e4(n);
@@ -462,17 +512,18 @@ void multi(Run& r) {
         }
         for (i64 k = 1; k <= neq; ++k) {
             for (i64 j = 1; j <= neq; ++j) {
-                ++nz;
-                l1(nz) = row0 + k;
-                l2(nz) = row0 + j;
+                const i64 z = (n - 1) * neq * neq + (k - 1) * neq + j;
+                l1(z) = row0 + k;
+                l2(z) = row0 + j;
                 const double del = r.fl.p3((n - 1) * nk1 + j);
                 double v = -(M[k][1 + j] - M[k][1]) / del;
                 if (phim == 0.0 && j == k && k != nk1) v = 1.0;
-                l3(nz) = v;
+                l3(z) = v;
             }
         }
         for (i64 k = 1; k <= neq; ++k) p4(row0 + k) = M[k][1] - fs.p5(row0 + k);
     }
+    nz = nela * neq * neq;
     r.drv.ammis.nz = nz;
     if (nn.nogn > 0) qu(r);
 
@@ -511,6 +562,13 @@ void multi(Run& r) {
 
     const double fordex = r.drv.dtdm.fordex;
     auto setup = [&](i64 i, Conn& cn) { detail::connection_geometry(r, i, cn); };
+    auto* terms = &flow_terms<0, 0>;
+    if (nk == 3 && nph == 3 && nn.nb == 6) terms = &flow_terms<3, 3, 6>;
+    else if (nk == 3 && nph == 3 && nn.nb == 8) terms = &flow_terms<3, 3, 8>;
+    else if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
+    else if (nk == 2 && nph == 2) terms = &flow_terms<2, 2>;
+    else if (nk == 3 && nph == 2) terms = &flow_terms<3, 2>;
+    else if (nk == 2 && nph == 3) terms = &flow_terms<2, 3>;
     // The flows of all 2 NEQ + 1 flow states of one connection.
     auto flows = [&](Conn& cn, double (*F)[10]) {
         const i64 n1 = cn.n1, n2 = cn.n2;
@@ -520,15 +578,18 @@ void multi(Run& r) {
         // every flow state steers the wellbore update by the previous assembly's velocity
         cn.u_prev = nph >= 2 ? fs.solute1((cn.i - 1) * nph + 2) : 0.0;
         cn.c12 = r.drv.c12.size() >= cn.i ? r.drv.c12(cn.i) : 0.0;
-        cn.fixed_k = !(cn.isot == 5 && r.drv.svz.mop[17] > 0);
+        cn.fixed_k = !(cn.isot == 5 && c.mop17 > 0);
+        cn.wellbore = !cn.fixed_k;
         if (cn.fixed_k) detail::side_permeabilities(r, cn, cn.k1, cn.k2);
+        cn.kl1 = r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat1)];
+        cn.kl2 = r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat2)];
         double Fm[5];
         for (i64 m = 1; m <= 2 * neq + 1; ++m) {
             const i64 m1 = m <= neq + 1 ? m : 1;
             const i64 m2 = m <= neq + 1 ? 1 : m - neq;
             const State s1{c.state_ptr(n1, m1), c.pressure(n1, m1)};
             const State s2{c.state_ptr(n2, m2), c.pressure(n2, m2)};
-            flow_terms(c, cn, m, m1, m2, s1, s2, u1, u2, Fm);
+            terms(c, cn, m, m1, m2, s1, s2, u1, u2, Fm);
             for (i64 k = 1; k <= nk1; ++k) F[k][m] = Fm[k];
         }
     };
@@ -736,25 +797,37 @@ void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const 
     auto& fs = r.flw;
     const i64 neq = r.drv.nn.neq, nk1 = r.drv.nn.nk1, neq2 = neq * neq, nela = r.drv.bc;
     const bool a1 = n1 <= nela, a2 = n2 <= nela;
+    // 1-based views of the arrays, the increments of both elements read once
+    double* p4 = fs.p4.data() - 1;
+    double* l3 = fs.l3.data() - 1;
+    i64* l1 = fs.l1.data() - 1;
+    i64* l2 = fs.l2.data() - 1;
+    double d1[6], d2[6];
+    for (i64 j = 1; j <= neq; ++j) {
+        d1[j] = r.fl.p3((n1 - 1) * nk1 + j);
+        d2[j] = r.fl.p3((n2 - 1) * nk1 + j);
+    }
     for (i64 k = 1; k <= neq; ++k) {
         const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
-        if (a1) fs.p4(r1) -= fac1 * F[k][1];
-        if (a2) fs.p4(r2) += fac2 * F[k][1];
+        const double f0 = F[k][1];
+        if (a1) p4[r1] -= fac1 * f0;
+        if (a2) p4[r2] += fac2 * f0;
+        double* g1 = l3 + (n1 - 1) * neq2 + (k - 1) * neq;
+        double* g2 = l3 + (n2 - 1) * neq2 + (k - 1) * neq;
         for (i64 j = 1; j <= neq; ++j) {
-            const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
-            const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
+            const double df1 = F[k][1 + j] - f0, df2 = F[k][neq + 1 + j] - f0;
             if (a1 && a2) {
                 ++nz;
-                fs.l1(nz) = r1;
-                fs.l2(nz) = (n2 - 1) * neq + j;
-                fs.l3(nz) = fac1 * df2 / d2;
+                l1[nz] = r1;
+                l2[nz] = (n2 - 1) * neq + j;
+                l3[nz] = fac1 * df2 / d2[j];
                 ++nz;
-                fs.l1(nz) = r2;
-                fs.l2(nz) = (n1 - 1) * neq + j;
-                fs.l3(nz) = -fac2 * df1 / d1;
+                l1[nz] = r2;
+                l2[nz] = (n1 - 1) * neq + j;
+                l3[nz] = -fac2 * df1 / d1[j];
             }
-            if (a1) fs.l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
-            if (a2) fs.l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
+            if (a1) g1[j] += fac1 * df1 / d1[j];
+            if (a2) g2[j] -= fac2 * df2 / d2[j];
         }
     }
 }

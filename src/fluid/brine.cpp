@@ -53,6 +53,28 @@ bool brinen(double T, double P, double ps, double xs, double& dh, double& h) {
 }
 
 bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
+    // the states of one element repeat the arguments (all but the pressure and
+    // the salt-fraction states): the last results are kept per thread
+    thread_local Memo<7, 7> memo;
+    const Memo<7, 7>::Key key{T, P, psb, psw, xs, static_cast<double>(ie14), static_cast<double>(ie15)};
+    if (const auto* v = memo.find(key)) {
+        const auto& x = *v;
+        out.rho = x[0];
+        out.h = x[1];
+        out.viswat = x[2];
+        out.tcrit_failed = x[3] != 0.0;
+        out.above_critical = x[4] != 0.0;
+        out.cowat_failed = x[5] != 0.0;
+        return x[6] != 0.0;
+    }
+    out = CobriOut{};
+    const bool ok = cobri_formula(T, P, psb, psw, xs, ie14, ie15, out);
+    memo.put(key, {out.rho, out.h, out.viswat, out.tcrit_failed ? 1.0 : 0.0, out.above_critical ? 1.0 : 0.0,
+                   out.cowat_failed ? 1.0 : 0.0, ok ? 1.0 : 0.0});
+    return ok;
+}
+
+bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
     if (ie14 >= 1) {
         const double p = std::max(P, psw);
         double rw = 0, uw = 0;
@@ -182,20 +204,25 @@ void movo(double T, double& v, double& rho_co2) {
 
 void solut(double T, double& hsol, double xs, i64 ie14) {
     if (ie14 > 0) xs = 0.0;
-    thread_local Memo<2, 1> memo;
-    if (const auto* v = memo.find({T, xs})) {
-        hsol = (*v)[0];
-        return;
+    // the temperature polynomials, kept per thread by temperature: the salt
+    // fraction changes from state to state, the temperature of an isothermal
+    // element does not
+    thread_local Memo<1, 2> memo;
+    double k = 0.0, kp = 0.0;
+    if (const auto* v = memo.find({T})) {
+        k = (*v)[0];
+        kp = (*v)[1];
+    } else {
+        k = 783.666 + 19.6025 * T + 0.820574 * T * T - 7.40674e-3 * std::pow(T, 3) + 2.1838e-5 * std::pow(T, 4) -
+            2.20999e-8 * std::pow(T, 5);
+        kp = 19.6025 + 1.641148 * T - 0.02222022 * T * T + 8.7352e-5 * std::pow(T, 3) - 1.104995e-7 * std::pow(T, 4);
+        memo.put({T}, {k, kp});
     }
     const double m = molality(xs);
     const double tk = T + 273.15;
-    const double k = 783.666 + 19.6025 * T + 0.820574 * T * T - 7.40674e-3 * std::pow(T, 3) + 2.1838e-5 * std::pow(T, 4) -
-                     2.20999e-8 * std::pow(T, 5);
-    const double kp = 19.6025 + 1.641148 * T - 0.02222022 * T * T + 8.7352e-5 * std::pow(T, 3) - 1.104995e-7 * std::pow(T, 4);
     hsol = -8314.56 * tk * tk *
            (std::log(10.0) * m * (-7.17823e-4 + 9.87708e-6 * T - 3.11478e-8 * T * T + 4.32932e-11 * T * T * T) + kp / k) /
            44.0098;
-    memo.put({T, xs}, {hsol});
 }
 
 double akrel(double phi_f, i64 ie11, double fe1, double fe2) {
@@ -224,29 +251,29 @@ void cowat_failed(Run& r, double T) {
 }  // namespace
 
 void tcrit(Run& r, double xs, double& tc) {
-    version(r, "TCRIT", "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
+    version<"TCRIT">(r, "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
     if (!tcrit(xs, tc)) set_fail(r, 2);
 }
 
 void brinen(Run& r, double T, double P, double ps, double xs, double& dh, double& h) {
-    version(r, "BRINEN", "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
-    version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
+    version<"BRINEN">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
+    version<"COWAT">(r, "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     if (!brinen(T, P, ps, xs, dh, h)) cowat_failed(r, T);
 }
 
 void vish2o(Run& r, double T, double rho, double& mu) {
-    version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
+    version<"VISH2O">(r, "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
     mu = vish2o_kernel(T, rho < 0.0 ? viswat(r) : rho);
 }
 
 void cobri(Run& r, double T, double P, double psb, double psw, double xs, double& rho, double& h) {
     static const std::string second =
         std::string(47, ' ') + "choose brine enthalpy correlation by IE(15); default: salt-increment correlation";
-    version(r, "COBRI", "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE", second);
-    version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
+    version<"COBRI">(r, "1.0", kDate, "DENSITY AND SPECIFIC ENTHALPY OF BRINE", second);
+    version<"COWAT">(r, "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     const i64 ie14 = r.drv.eosel.ie[14], ie15 = r.drv.eosel.ie[15];
-    if (ie14 < 1) version(r, "TCRIT", "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
-    if (ie14 < 1 && ie15 != 1 && ie15 != 2) version(r, "BRINEN", "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
+    if (ie14 < 1) version<"TCRIT">(r, "1.0", kDate, "CRITICAL TEMPERATURE OF NACL SOLUTIONS");
+    if (ie14 < 1 && ie15 != 1 && ie15 != 2) version<"BRINEN">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF BRINE");
     CobriOut o;
     const bool ok = cobri(T, P, psb, psw, xs, ie14, ie15, o);
     if (o.viswat != 0.0 || ok) viswat(r) = o.viswat;
@@ -266,13 +293,13 @@ void cobri(Run& r, double T, double P, double psb, double psw, double xs, double
 }
 
 void visb(Run& r, double T, double P, double psb, double psw, double xs, double& mu) {
-    version(r, "VISB", "1.0", kDate, "VISCOSITY OF BRINE");
-    version(r, "VISH2O", "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
+    version<"VISB">(r, "1.0", kDate, "VISCOSITY OF BRINE");
+    version<"VISH2O">(r, "1.0", kDate, "VISCOSITY OF WATER, 1977 ASME STEAM TABLES");
     visb(T, xs, r.drv.eosel.ie[14], viswat(r), mu);
 }
 
 void satb(Run& r, double T, double xs, double& psb) {
-    version(r, "SATB", "1.0", kDate, "VAPOR PRESSURE OF BRINE");
+    version<"SATB">(r, "1.0", kDate, "VAPOR PRESSURE OF BRINE");
     double tbad = 0;
     bool kelvin = false;
     double ps = psb;
@@ -286,32 +313,32 @@ void satb(Run& r, double T, double xs, double& psb) {
 }
 
 void halite(Run& r, double T, double& xeq) {
-    version(r, "HALITE", "1.0", kDate, "HALITE SOLUBILITY AS SALT MASS FRACTION");
+    version<"HALITE">(r, "1.0", kDate, "HALITE SOLUBILITY AS SALT MASS FRACTION");
     halite(T, xeq);
 }
 
 double dhal(Run& r, double T, double P) {
-    version(r, "DHAL", "1.0", kDate, "DENSITY OF HALITE");
+    version<"DHAL">(r, "1.0", kDate, "DENSITY OF HALITE");
     return dhal(T, P);
 }
 
 double hhal(Run& r, double T) {
-    version(r, "HHAL", "1.0", kDate, "SPECIFIC ENTHALPY OF HALITE");
+    version<"HHAL">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF HALITE");
     return hhal(T);
 }
 
 void movo(Run& r, double T, double& v, double& rho_co2) {
-    version(r, "MOVO", "1.0", kDate, "MOLAR VOLUME OF DISSOLVED CO2");
+    version<"MOVO">(r, "1.0", kDate, "MOLAR VOLUME OF DISSOLVED CO2");
     movo(T, v, rho_co2);
 }
 
 void solut(Run& r, double T, double& hsol, double xs) {
-    version(r, "SOLUT", "1.0", kDate, "SPECIFIC ENTHALPY OF CO2 DISSOLUTION IN BRINE");
+    version<"SOLUT">(r, "1.0", kDate, "SPECIFIC ENTHALPY OF CO2 DISSOLUTION IN BRINE");
     solut(T, hsol, xs, r.drv.eosel.ie[14]);
 }
 
 double akrel(Run& r, double phi_f) {
-    version(r, "AKREL", "1.0", kDate, "PERMEABILITY REDUCTION BY SOLID SALT");
+    version<"AKREL">(r, "1.0", kDate, "PERMEABILITY REDUCTION BY SOLID SALT");
     const auto& e = r.drv.eosel;
     return akrel(phi_f, e.ie[11], e.fe[1], e.fe[2]);
 }

@@ -21,6 +21,8 @@ struct CobriOut {
 // Density and enthalpy of brine; false when a water evaluation failed or the state
 // lies above the critical temperature of the solution (no compressibility there).
 bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out);
+// The same, always evaluated (cobri keeps the last results per thread).
+bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out);
 bool tcrit(double xs, double& tc);
 void visb(double T, double xs, i64 ie14, double viswat, double& mu);
 bool satb(double T, double xs, i64 ie14, double& psb, double& t_bad, bool& kelvin);

@@ -268,7 +268,7 @@ constexpr const char* kDate = "21 December 2026";
 }
 
 void ncg(Run& r, double T, double P, double& D, double& V, double& H, i64 n) {
-    version(r, "NCG", "1.0", kDate, "CO2 DENSITY, VISCOSITY AND ENTHALPY FROM THE CO2 PROPERTY TABLE");
+    version<"NCG">(r, "1.0", kDate, "CO2 DENSITY, VISCOSITY AND ENTHALPY FROM THE CO2 PROPERTY TABLE");
     const bool inside = ncg(r.fl.co2, r.drv.eosel.ie[16], T, P, D, V, H);
     std::atomic_ref<i64>(r.fl.incre.w2).store(inside ? 2 : 1, std::memory_order_relaxed);
     if (!inside) {
@@ -279,12 +279,12 @@ void ncg(Run& r, double T, double P, double& D, double& V, double& H, i64 n) {
 }
 
 void psco2(Run& r, double T, double& ps) {
-    version(r, "PSCO2", "1.0", kDate, "CO2 SATURATION PRESSURE FROM THE CO2 PROPERTY TABLE");
+    version<"PSCO2">(r, "1.0", kDate, "CO2 SATURATION PRESSURE FROM THE CO2 PROPERTY TABLE");
     psco2(r.fl.co2, T, ps);
 }
 
 void co2sat(Run& r, double T, double& d1, double& v1, double& h1, double& d2, double& v2, double& h2) {
-    version(r, "CO2SAT", "1.0", kDate, "CO2 PROPERTIES ON BOTH SIDES OF THE SATURATION LINE");
+    version<"CO2SAT">(r, "1.0", kDate, "CO2 PROPERTIES ON BOTH SIDES OF THE SATURATION LINE");
     co2sat(r.fl.co2, T, d1, v1, h1, d2, v2, h2);
 }
 

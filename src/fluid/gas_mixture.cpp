@@ -48,12 +48,12 @@ void gasmixvisc(double x1, double x2, double m1, double m2, double mu1, double m
 }
 
 void visgas(Run& r, double T, double P, double& mu) {
-    version(r, "VISGAS", "1.0", kDate, "VISCOSITY OF CO2 AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"VISGAS">(r, "1.0", kDate, "VISCOSITY OF CO2 AS FUNCTION OF TEMPERATURE AND PRESSURE");
     mu = visgas_kernel(T, P);
 }
 
 void gasmixvisc(Run& r, double x1, double x2, double m1, double m2, double mu1, double mu2, double& mu) {
-    version(r, "GASMIXVISC", "1.0", kDate, "VISCOSITY OF A TWO-COMPONENT GAS MIXTURE");
+    version<"GASMIXVISC">(r, "1.0", kDate, "VISCOSITY OF A TWO-COMPONENT GAS MIXTURE");
     gasmixvisc(x1, x2, m1, m2, mu1, mu2, mu);
 }
 
@@ -115,7 +115,7 @@ void gasmixprop(Run& r, double P, double T, double X, double& rho, double& mu, d
 }
 
 void gasmixprop_rk(Run& r, double P, double T, double X, double& rho, double& mu, double& h, i64 n) {
-    version(r, "GASMIXPROP_RK", "1.0", kDate, "DENSITY, VISCOSITY AND ENTHALPY OF H2O-CO2 GAS BY REDLICH-KWONG");
+    version<"GASMIXPROP_RK">(r, "1.0", kDate, "DENSITY, VISCOSITY AND ENTHALPY OF H2O-CO2 GAS BY REDLICH-KWONG");
     const double mw = r.fl.gaslaw[2], mc = r.fl.gaslaw[3];
     const double y = mole_fraction(r, X);
     const double M = mw * y + mc * (1.0 - y);
@@ -164,7 +164,7 @@ void gasmixprop_rk(Run& r, double P, double T, double X, double& rho, double& mu
 }
 
 void gasmixprop_psat(Run& r, double P, double T, double X, double& rho, double& mu, double& h, i64 n) {
-    version(r, "GASMIXPROP_PSAT", "1.0", kDate, "DENSITY, VISCOSITY AND ENTHALPY OF H2O-CO2 GAS, PARTIAL PRESSURES");
+    version<"GASMIXPROP_PSAT">(r, "1.0", kDate, "DENSITY, VISCOSITY AND ENTHALPY OF H2O-CO2 GAS, PARTIAL PRESSURES");
     const double mw = r.fl.gaslaw[2], mc = r.fl.gaslaw[3];
     if (X <= 0.0) {
         ncg(r, T, P, rho, mu, h, n);

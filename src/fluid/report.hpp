@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "common/array.hpp"
-
-namespace kx {
-struct Run;
-}
+#include "common/run.hpp"
 
 namespace kx::fluid {
 
@@ -44,6 +41,28 @@ void screen(Run& r, const std::string& line);
 // The id is formed as "NAME     VERSION   DATE".
 void version(Run& r, std::string_view name, std::string_view ver, std::string_view date,
              std::string_view purpose, std::string_view second = {});
+
+// A routine name given as a template argument ("COBRI").
+template <std::size_t N>
+struct RoutineName {
+    char text[N];
+    constexpr RoutineName(const char (&s)[N]) {
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// The same for a routine named at compile time, as the correlations called on
+// every element state do: after the calling thread's first call the count
+// moves through the thread's slot kept for this name.
+template <RoutineName Name>
+void version(Run& r, std::string_view ver, std::string_view date, std::string_view purpose,
+             std::string_view second = {}) {
+    static thread_local VersionLog::Site site;
+    if (r.vers.bump(site)) return;
+    version(r, Name.view(), ver, date, purpose, second);
+    r.vers.bind(site, Name.view());
+}
 // List-directed rendering of a real, as the screen records of these routines show it.
 std::string list_real(double v);
 

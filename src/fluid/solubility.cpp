@@ -242,22 +242,22 @@ namespace {
 constexpr const char* kDate = "21 December 2026";
 
 void low_records(Run& r, double T, double P) {
-    version(r, "pvtcx_old", "1.0", kDate, "CO2-H2O mutual solubility, low-temperature model");
-    version(r, "fuga_old", "1.0", kDate, "fugacity coefficients of H2O and CO2 in pure CO2");
-    version(r, "yh2o_old", "1.0", kDate, "mole fractions of the low-temperature model");
-    version(r, "calc_gam_old", "1.0", kDate, "salting-out coefficient of CO2, low-temperature model");
-    version(r, "NCG", "1.0", kDate, "CO2 DENSITY, VISCOSITY AND ENTHALPY FROM THE CO2 PROPERTY TABLE");
+    version<"pvtcx_old">(r, "1.0", kDate, "CO2-H2O mutual solubility, low-temperature model");
+    version<"fuga_old">(r, "1.0", kDate, "fugacity coefficients of H2O and CO2 in pure CO2");
+    version<"yh2o_old">(r, "1.0", kDate, "mole fractions of the low-temperature model");
+    version<"calc_gam_old">(r, "1.0", kDate, "salting-out coefficient of CO2, low-temperature model");
+    version<"NCG">(r, "1.0", kDate, "CO2 DENSITY, VISCOSITY AND ENTHALPY FROM THE CO2 PROPERTY TABLE");
     const Co2Table& t = r.fl.co2;
     if (T < t.tkv(1) || T > t.tkv(t.ntk) || P < t.pkv(1) || P > t.pkv(t.npk))
-        version(r, "VISGAS", "1.0", kDate, "VISCOSITY OF CO2 AS FUNCTION OF TEMPERATURE AND PRESSURE");
+        version<"VISGAS">(r, "1.0", kDate, "VISCOSITY OF CO2 AS FUNCTION OF TEMPERATURE AND PRESSURE");
 }
 
-void high_record(Run& r) { version(r, "pvtcx_i", "1.0", kDate, "CO2-H2O mutual solubility, high-temperature model"); }
+void high_record(Run& r) { version<"pvtcx_i">(r, "1.0", kDate, "CO2-H2O mutual solubility, high-temperature model"); }
 
 void finish(Run& r, const SolubilityOut& o, double T) {
     if (o.fuga_set) fuga_coe2_ref(r) = o.fuga;
     if (o.sat_failed) {
-        version(r, "SAT", "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
+        version<"SAT">(r, "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
         set_fail(r, 2);
         listing(r, " TEMPERATURE = " + fmt::E(T, 12, 5) + "  OUT OF RANGE IN SAT ");
     }

@@ -144,16 +144,16 @@ void thcond(Run& r, const ThcondState& s1, const ThcondState& s2, i64 mat1, i64 
         if (ie10 == 1) {
             double lb = 1.0;
             if (w[k] > 0.0) {
-                version(r, "brinecond", "1.0", kDate, "thermal conductivity of brine");
+                version<"brinecond">(r, "1.0", kDate, "thermal conductivity of brine");
                 if (!brinecond(s.T, pr[k], s.xs, lb)) {
-                    version(r, "SAT", "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
+                    version<"SAT">(r, "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
                     set_fail(r, 2);
                     listing(r, " TEMPERATURE = " + fmt::E(s.T, 12, 5) + "  OUT OF RANGE IN SAT ");
                 }
             }
             double lc = 1.0;
             if (s.sg > 0.0) {
-                version(r, "co2cond", "1.0", kDate, "thermal conductivity of CO2");
+                version<"co2cond">(r, "1.0", kDate, "thermal conductivity of CO2");
                 lc = co2cond(s.T, rc);
             }
             const double phis = (1.0 - s.ss) * phi[k];
@@ -168,7 +168,7 @@ void thcond(Run& r, const ThcondState& s1, const ThcondState& s2, i64 mat1, i64 
             if (t.im[mat[k]] == 0) {
                 const double ls = r.drv.solid.cwet[mat[k]], a = r.drv.soli.cdry[mat[k]];
                 if (a >= 0.0) {
-                    version(r, "rz89", "1.0", kDate, "conductivity of rock with fluid-filled spheroidal pores");
+                    version<"rz89">(r, "1.0", kDate, "conductivity of rock with fluid-filled spheroidal pores");
                     wet[k] = rz89(phis, a, t.rm[mat[k]], ls, lb);
                     dry[k] = rz89(phis, a, t.rm[mat[k]], ls, lc);
                 } else {

@@ -318,7 +318,7 @@ constexpr const char* kDate = "21 December 2026";
 }
 
 void sat(Run& r, double T, double& ps) {
-    version(r, "SAT", "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
+    version<"SAT">(r, "1.0", kDate, "STEAM TABLE EQUATION: SATURATION PRESSURE AS FUNCTION OF TEMPERATURE");
     if (!sat(T, ps)) {
         set_fail(r, 2);
         listing(r, " TEMPERATURE = " + fmt::E(T, 12, 5) + "  OUT OF RANGE IN SAT ");
@@ -326,7 +326,7 @@ void sat(Run& r, double T, double& ps) {
 }
 
 void cowat(Run& r, double T, double P, double& rho, double& u) {
-    version(r, "COWAT", "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
+    version<"COWAT">(r, "1.0", kDate, "LIQUID WATER DENSITY AND INTERNAL ENERGY VERSUS TEMPERATURE AND PRESSURE");
     if (!cowat(T, P, rho, u)) {
         set_fail(r, 2);
         listing(r, " TEMPERATURE = " + fmt::E(std::min(T, 360.0), 12, 5) + "  OUT OF RANGE IN COWAT");
@@ -334,42 +334,42 @@ void cowat(Run& r, double T, double P, double& rho, double& u) {
 }
 
 void supst(Run& r, double T, double P, double& rho, double& u) {
-    version(r, "SUPST", "1.0", kDate, "VAPOR DENSITY AND INTERNAL ENERGY AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"SUPST">(r, "1.0", kDate, "VAPOR DENSITY AND INTERNAL ENERGY AS FUNCTION OF TEMPERATURE AND PRESSURE");
     supst(T, P, rho, u);
 }
 
 void visw(Run& r, double T, double P, double ps, double& mu) {
-    version(r, "VISW", "1.0", kDate, "VISCOSITY OF LIQUID WATER AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"VISW">(r, "1.0", kDate, "VISCOSITY OF LIQUID WATER AS FUNCTION OF TEMPERATURE AND PRESSURE");
     visw(T, P, ps, mu);
 }
 
 void viss(Run& r, double T, double P, double rho, double& mu) {
-    version(r, "VISS", "1.0", kDate, "VISCOSITY OF VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"VISS">(r, "1.0", kDate, "VISCOSITY OF VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
     viss(T, P, rho, mu);
 }
 
 void vis(Run& r, double T, double P, double rho, double& muw, double& mus, double ps) {
-    version(r, "VIS", "1.0", kDate, "VISCOSITY OF LIQUID WATER AND VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"VIS">(r, "1.0", kDate, "VISCOSITY OF LIQUID WATER AND VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
     vis(T, P, rho, muw, mus, ps);
 }
 
 void therc(Run& r, double T, double P, double rho, double& lamw, double& lams, double ps) {
-    version(r, "THERC", "1.0", kDate, "THERMAL CONDUCTIVITY OF WATER AND VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
+    version<"THERC">(r, "1.0", kDate, "THERMAL CONDUCTIVITY OF WATER AND VAPOR AS FUNCTION OF TEMPERATURE AND PRESSURE");
     therc(T, P, rho, lamw, lams, ps);
 }
 
 void visco(Run& r, double T, double P, double xa, double rhov, double& mu) {
-    version(r, "VISCO", "1.0", kDate, "VISCOSITY OF AIR-VAPOR MIXTURES");
+    version<"VISCO">(r, "1.0", kDate, "VISCOSITY OF AIR-VAPOR MIXTURES");
     if (!visco(T, P, xa, rhov, mu)) set_fail(r, 2);
 }
 
 double covis(Run& r, double tstar, double sigma2, double omega_p, double m, double eps) {
-    version(r, "COVIS", "1.0", kDate, "COEFFICIENT FOR GAS PHASE VISCOSITY CALCULATION");
+    version<"COVIS">(r, "1.0", kDate, "COEFFICIENT FOR GAS PHASE VISCOSITY CALCULATION");
     return covis(tstar, sigma2, omega_p, m, eps);
 }
 
 void tsat(Run& r, double P, double T0, double& T, i64 n, const WaterActivity& act, std::string_view elem) {
-    version(r, "TSAT", "1.0", kDate, "SATURATION TEMPERATURE AS FUNCTION OF PRESSURE");
+    version<"TSAT">(r, "1.0", kDate, "SATURATION TEMPERATURE AS FUNCTION OF PRESSURE");
     double t = T0;
     if (T0 == 0.0) t = std::max(5.0, 4606.0 / (24.02 - std::log(P)) - 273.15);
     const double dt = 1e-8 * t;

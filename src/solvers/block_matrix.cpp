@@ -179,6 +179,7 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     double* lv = m.lval.data();
     double* uv = m.uval.data();
     auto ustart = [&](i32 i) { return up[nb - 1 - i]; };
+    const bool lump = m.lump_fill;
     rows_for(nb, [&](i32 i) {
         const i64 nl = dg[i] - rp[i], nu = rp[i + 1] - dg[i];
         for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[i]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
@@ -195,12 +196,19 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
             // row i -= L_ik * (upper part of row k), on row i's own pattern only:
             // first its later lower blocks, then its diagonal and upper blocks
             i32 q = k0 + 1, s = p + 1;
+            // the fill that falls outside row i's pattern: dropped, or lumped
+            // into the diagonal block
+            double* di = uv + static_cast<i64>(u0) * BB;
+            auto drop = [&](i32 qq) {
+                if (lump) mat_mul_sub<B>(l, uv + static_cast<i64>(qq) * BB, di);
+            };
             while (q < k1 && s < l1) {
                 if (uc[q] == lc[s]) {
                     mat_mul_sub<B>(l, uv + static_cast<i64>(q) * BB, lv + static_cast<i64>(s) * BB);
                     ++q;
                     ++s;
                 } else if (uc[q] < lc[s]) {
+                    drop(q);
                     ++q;
                 } else {
                     ++s;
@@ -213,11 +221,13 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
                     ++q;
                     ++s;
                 } else if (uc[q] < uc[s]) {
+                    drop(q);
                     ++q;
                 } else {
                     ++s;
                 }
             }
+            for (; q < k1; ++q) drop(q);
         }
         double inv[BB];
         invert<B>(uv + static_cast<i64>(u0) * BB, inv);
@@ -467,7 +477,23 @@ void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
     m.symbolic = true;
 }
 
-void ilu_numeric(const BlockCsr& a, BlockIlu& m) { dispatch<Num>(a.b, a, m); }
+void ilu_numeric(const BlockCsr& a, BlockIlu& m) {
+    dispatch<Num>(a.b, a, m);
+    if (!m.lump_fill) return;
+    // A lumped factorisation can meet a singular pivot block where the plain
+    // one does not (a closed system without storage): then the plain one.
+    const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
+    bool finite = true;
+    for (i32 i = 0; i < a.nb && finite; ++i) {
+        const double* d = m.uval.data() + static_cast<std::size_t>(m.uptr[static_cast<std::size_t>(i)]) * bb;
+        for (std::size_t t = 0; t < bb; ++t) finite = finite && std::isfinite(d[t]);
+    }
+    m.lumped = finite;
+    if (finite) return;
+    m.lump_fill = false;
+    dispatch<Num>(a.b, a, m);
+    m.lump_fill = true;
+}
 void block_mv(const BlockCsr& a, const double* x, double* y) { dispatch<Mv>(a.b, a, x, y); }
 void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.b, a, x, y); }
 void block_solve(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<Sol>(a.b, a, m, b, x); }

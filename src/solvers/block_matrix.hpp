@@ -104,6 +104,14 @@ struct BlockIlu {
     std::vector<i32> lo_ptr, lo_rows; // rows of each level of the forward sweep
     std::vector<i32> up_ptr, up_rows; // rows of each level of the backward sweep
     bool symbolic = false;
+    // Fill that falls outside the pattern is added to the row's diagonal
+    // block instead of being dropped (modified ILU(0)): then M x = A x for
+    // every x equal in all elements, which keeps the near-constant pressure
+    // modes of a weakly compressible flow in the preconditioner. When that
+    // meets a singular pivot block the factorisation is the plain one
+    // (`lumped` false).
+    bool lump_fill = false;
+    bool lumped = false;
 };
 
 // Levels of both sweeps from A's pattern (once per pattern).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 TEST(VersionLog, OneFirstCallPerRunAndKeysComparedByText) {
@@ -48,4 +49,34 @@ TEST(VersionLog, ReusedKeyBufferWithOtherTextIsAnotherRoutine) {
     EXPECT_EQ(log.count(std::string_view(buf, 5)), 2);
     EXPECT_FALSE(log.bump("NEVER_CALLED"));
     EXPECT_EQ(log.count("NEVER_CALLED"), 0);
+}
+
+namespace {
+
+// A call counted through a per-thread call site, as the correlations count.
+void site_call(kx::VersionLog& log, std::string_view key) {
+    static thread_local kx::VersionLog::Site site;
+    if (log.bump(site)) return;
+    log.call(key, "ID", "purpose");
+    log.bind(site, key);
+}
+
+}  // namespace
+
+TEST(VersionLog, CallSiteCountsIntoTheLogItIsCalledFor) {
+    // one site serving two logs in turn, on 8 threads: every call counts once,
+    // in its own log, and the site never counts into the other log's slot
+    auto a = std::make_unique<kx::VersionLog>();
+    kx::VersionLog b;
+#pragma omp parallel for num_threads(8) schedule(dynamic, 7)
+    for (int k = 0; k < 6000; ++k) site_call(k % 3 == 0 ? *a : b, "SITE");
+    EXPECT_EQ(a->count("SITE"), 2000);
+    EXPECT_EQ(b.count("SITE"), 4000);
+    // a site bound to a log that is gone counts nothing into the next one
+    a.reset();
+    kx::VersionLog c;
+    for (int k = 0; k < 5; ++k) site_call(c, "SITE");
+    EXPECT_EQ(c.count("SITE"), 5);
+    EXPECT_EQ(b.count("SITE"), 4000);
+    EXPECT_FALSE(c.bump("OTHER"));
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "common/parallel.hpp"
 #include "calcite_system.hpp"
 #include "chem_output/mass_balance.hpp"
 #include "common/fixed_format.hpp"
@@ -129,10 +130,12 @@ TEST(CalciteColumn, DissolvedCalciumLeavesOrStaysInThePoreWater) {
 
     // the reactive step's own chemistry, on eight threads, is the observed one
     omp_set_num_threads(8);
+    kx::fork_always() = true;   // 20 blocks run every loop on the team
     CalciteColumn p;
     p.go("plain8");
     p.finish();
     omp_set_num_threads(1);
+    kx::fork_always() = false;
     for (i64 n = 1; n <= NCOL + 1; ++n) {
         EXPECT_EQ(p.r().chs.vmineral.amount(n, 1), cs.vmineral.amount(n, 1)) << n;
         for (i64 i = 1; i <= 6; ++i) EXPECT_EQ(p.r().chs.chemgrid.ut(n, i), cs.chemgrid.ut(n, i)) << n << " " << i;

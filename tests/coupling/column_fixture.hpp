@@ -8,6 +8,7 @@
 #include <omp.h>
 #include <vector>
 
+#include "common/parallel.hpp"
 #include "common/run.hpp"
 #include "coupling/state.hpp"
 #include "coupling/transport_matrix.hpp"
@@ -34,6 +35,7 @@ struct TransportColumn {
 
     void build() {
         omp_set_num_threads(threads);
+        fork_always() = threads > 1;   // a short column runs every loop on the team
         Run& r = *run;
         auto& d = r.drv;
         const i64 ne = nel(), nc = ne - 1;

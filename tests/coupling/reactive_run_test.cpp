@@ -128,6 +128,7 @@ TEST(ReactiveRun, ParallelRunOnEightThreadsGivesTheSerialColumn) {
     const int threads[2] = {1, 8};
     for (int k = 0; k < 2; ++k) {
         omp_set_num_threads(threads[k]);
+        kx::fork_always() = threads[k] > 1;   // a small column runs every loop on the team
         TracerRun t;
         t.c.timax = 5.0e3;
         t.go("threads" + std::to_string(threads[k]));
@@ -135,6 +136,7 @@ TEST(ReactiveRun, ParallelRunOnEightThreadsGivesTheSerialColumn) {
         for (i64 n = 1; n <= t.c.n; ++n) c[k].push_back(t.conc(n));
     }
     omp_set_num_threads(1);
+    kx::fork_always() = false;
     EXPECT_EQ(c[0], c[1]);
 }
 
@@ -241,6 +243,7 @@ TEST(ReactiveRun, ParallelChemistryLoopGivesTheSerialPassesAndTotals) {
     const int threads[2] = {1, 4};
     for (int k = 0; k < 2; ++k) {
         omp_set_num_threads(threads[k]);
+        kx::fork_always() = threads[k] > 1;
         TracerRun t;
         t.mopr1 = 0;
         t.mode = 1;
@@ -256,6 +259,7 @@ TEST(ReactiveRun, ParallelChemistryLoopGivesTheSerialPassesAndTotals) {
         c[k].push_back(static_cast<double>(t.r().cpl.args.iter_total));
     }
     omp_set_num_threads(1);
+    kx::fork_always() = false;
     EXPECT_EQ(c[0], c[1]);
     EXPECT_EQ(calls[0], calls[1]);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/parallel.hpp"
 #include "common/messages.hpp"
 #include "step_fixture.hpp"
 
@@ -447,6 +448,7 @@ TEST(ReactiveStepOptions, ParallelLoopsGiveTheSerialResult) {
     const int threads[2] = {1, 4};
     for (int k = 0; k < 2; ++k) {
         omp_set_num_threads(threads[k]);
+        kx::fork_always() = threads[k] > 1;   // 60 blocks run every loop on the team
         StepGrid g;
         g.run = run_in("options_threads" + std::to_string(threads[k]));
         g.nel = 60;
@@ -486,6 +488,7 @@ TEST(ReactiveStepOptions, ParallelLoopsGiveTheSerialResult) {
         }
     }
     omp_set_num_threads(1);
+    kx::fork_always() = false;
     EXPECT_EQ(out[0], out[1]);
     EXPECT_GT(out[0][2 + 5 * 4], 0.0);   // block 5 holds halite
 }

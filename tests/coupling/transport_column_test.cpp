@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "common/parallel.hpp"
 #include "column_fixture.hpp"
 
 namespace kx::test {
@@ -131,6 +132,7 @@ TEST(TransportColumn, ParallelLoopsGiveTheSerialResult) {
     };
     const auto one = run(1), eight = run(8);
     omp_set_num_threads(1);
+    kx::fork_always() = false;
     EXPECT_EQ(one, eight);
 }
 

@@ -33,6 +33,43 @@ TEST(KernelMemo, InterleavedArgumentsGiveTheFormulasValues) {
         ASSERT_TRUE(satb(T[i], X[i], 1, pb1, tb, kel));
         ASSERT_TRUE(satb_formula(T[i], X[i], 1, pb2, tb, kel));
         EXPECT_EQ(pb1, pb2);
+        double psw = 0;
+        ASSERT_TRUE(sat(T[i], psw));
+        for (long ie15 : {0L, 1L, 2L}) {
+            CobriOut o1, o2;
+            EXPECT_TRUE(cobri(T[i], P[i], pb2, psw, X[i], 0, ie15, o1));
+            EXPECT_TRUE(cobri_formula(T[i], P[i], pb2, psw, X[i], 0, ie15, o2));
+            EXPECT_EQ(o1.rho, o2.rho);
+            EXPECT_EQ(o1.h, o2.h);
+            EXPECT_EQ(o1.viswat, o2.viswat);
+        }
+    }
+    // the dissolution enthalpy keeps its temperature terms by temperature:
+    // the same values in forward and in reverse order
+    double fwd[11], rev[11];
+    for (int i = 0; i < 11; ++i) solut(T[i], fwd[i], X[i], 0);
+    for (int i = 10; i >= 0; --i) solut(T[i], rev[i], X[i], 0);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(fwd[i], rev[i]) << i;
+    EXPECT_NE(fwd[0], fwd[4]);   // 45 and 60 C differ
+}
+
+TEST(KernelMemo, RepeatedFailuresKeepTheirFlags) {
+    // above the critical temperature of the solution: no density and the flag,
+    // on the first call and on repeats between good states alike
+    double psw = 0;
+    ASSERT_TRUE(sat(360.0, psw));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        CobriOut o, f;
+        EXPECT_FALSE(cobri(380.0, 3e7, psw, psw, 0.0, 0, 0, o));
+        EXPECT_FALSE(cobri_formula(380.0, 3e7, psw, psw, 0.0, 0, 0, f));
+        EXPECT_TRUE(o.above_critical);
+        EXPECT_EQ(o.above_critical, f.above_critical);
+        EXPECT_EQ(o.cowat_failed, f.cowat_failed);
+        EXPECT_EQ(o.tcrit_failed, f.tcrit_failed);
+        CobriOut ok;
+        EXPECT_TRUE(cobri(300.0, 3e7, psw, psw, 0.1, 0, 0, ok));
+        EXPECT_FALSE(ok.above_critical);
     }
 }
 
