@@ -58,9 +58,14 @@ void BM_ArithmeticPeer(benchmark::State& st) {
     for (auto _ : st) {
 #pragma omp parallel for schedule(guided, 1) num_threads(threads) reduction(+ : sum)
         for (kx::i64 n = 1; n <= nb; ++n) {
-            double x = 1.0 + 1e-6 * static_cast<double>(n);
-            for (int k = 0; k < 1500; ++k) x = std::log(x * x + 1.0) * 0.7 + 0.5;
-            sum += x;
+            // four independent chains, so that the arithmetic units are kept
+            // busy as by the chemistry (one chain waits on its own latency
+            // and leaves a core's units to whatever shares the core)
+            double x[4];
+            for (int c = 0; c < 4; ++c) x[c] = 1.0 + 1e-6 * static_cast<double>(n) + 0.1 * c;
+            for (int k = 0; k < 400; ++k)
+                for (int c = 0; c < 4; ++c) x[c] = std::log(x[c] * x[c] + 1.0) * 0.7 + 0.5;
+            sum += x[0] + x[1] + x[2] + x[3];
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -187,7 +187,7 @@ void apply_kthermfac(Ctx& c, i64 n, double& K) {
 // Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
 // NK_ and NPH_ fix the component and phase counts at compile time for the
 // common modules (0: taken from the run).
-template <int NK_, int NPH_>
+template <int NK_, int NPH_, int NB_ = 0>
 void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
                 const State& u2, double* Fout) {
     // the terms are summed in a local array (it aliases no state word) and
@@ -196,7 +196,8 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
     Run& r = c.r;
     auto& fs = r.flw;
     const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
-    const i64 nk1 = nk + 1, pw = c.pw, nb = c.nb;
+    const i64 nb = NB_ > 0 ? NB_ : c.nb;
+    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
     for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
     const double P1 = s1.P, P2 = s2.P;
     const double dpx = (P2 - P1) / cn.d;
@@ -562,7 +563,9 @@ void multi(Run& r) {
     const double fordex = r.drv.dtdm.fordex;
     auto setup = [&](i64 i, Conn& cn) { detail::connection_geometry(r, i, cn); };
     auto* terms = &flow_terms<0, 0>;
-    if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
+    if (nk == 3 && nph == 3 && nn.nb == 6) terms = &flow_terms<3, 3, 6>;
+    else if (nk == 3 && nph == 3 && nn.nb == 8) terms = &flow_terms<3, 3, 8>;
+    else if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
     else if (nk == 2 && nph == 2) terms = &flow_terms<2, 2>;
     else if (nk == 3 && nph == 2) terms = &flow_terms<3, 2>;
     else if (nk == 2 && nph == 3) terms = &flow_terms<2, 3>;
@@ -794,25 +797,37 @@ void scatter_connection(Run& r, i64 n1, i64 n2, double fac1, double fac2, const 
     auto& fs = r.flw;
     const i64 neq = r.drv.nn.neq, nk1 = r.drv.nn.nk1, neq2 = neq * neq, nela = r.drv.bc;
     const bool a1 = n1 <= nela, a2 = n2 <= nela;
+    // 1-based views of the arrays, the increments of both elements read once
+    double* p4 = fs.p4.data() - 1;
+    double* l3 = fs.l3.data() - 1;
+    i64* l1 = fs.l1.data() - 1;
+    i64* l2 = fs.l2.data() - 1;
+    double d1[6], d2[6];
+    for (i64 j = 1; j <= neq; ++j) {
+        d1[j] = r.fl.p3((n1 - 1) * nk1 + j);
+        d2[j] = r.fl.p3((n2 - 1) * nk1 + j);
+    }
     for (i64 k = 1; k <= neq; ++k) {
         const i64 r1 = (n1 - 1) * neq + k, r2 = (n2 - 1) * neq + k;
-        if (a1) fs.p4(r1) -= fac1 * F[k][1];
-        if (a2) fs.p4(r2) += fac2 * F[k][1];
+        const double f0 = F[k][1];
+        if (a1) p4[r1] -= fac1 * f0;
+        if (a2) p4[r2] += fac2 * f0;
+        double* g1 = l3 + (n1 - 1) * neq2 + (k - 1) * neq;
+        double* g2 = l3 + (n2 - 1) * neq2 + (k - 1) * neq;
         for (i64 j = 1; j <= neq; ++j) {
-            const double d1 = r.fl.p3((n1 - 1) * nk1 + j), d2 = r.fl.p3((n2 - 1) * nk1 + j);
-            const double df1 = F[k][1 + j] - F[k][1], df2 = F[k][neq + 1 + j] - F[k][1];
+            const double df1 = F[k][1 + j] - f0, df2 = F[k][neq + 1 + j] - f0;
             if (a1 && a2) {
                 ++nz;
-                fs.l1(nz) = r1;
-                fs.l2(nz) = (n2 - 1) * neq + j;
-                fs.l3(nz) = fac1 * df2 / d2;
+                l1[nz] = r1;
+                l2[nz] = (n2 - 1) * neq + j;
+                l3[nz] = fac1 * df2 / d2[j];
                 ++nz;
-                fs.l1(nz) = r2;
-                fs.l2(nz) = (n1 - 1) * neq + j;
-                fs.l3(nz) = -fac2 * df1 / d1;
+                l1[nz] = r2;
+                l2[nz] = (n1 - 1) * neq + j;
+                l3[nz] = -fac2 * df1 / d1[j];
             }
-            if (a1) fs.l3((n1 - 1) * neq2 + (k - 1) * neq + j) += fac1 * df1 / d1;
-            if (a2) fs.l3((n2 - 1) * neq2 + (k - 1) * neq + j) -= fac2 * df2 / d2;
+            if (a1) g1[j] += fac1 * df1 / d1[j];
+            if (a2) g2[j] -= fac2 * df2 / d2[j];
         }
     }
 }
