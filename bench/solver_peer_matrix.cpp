@@ -106,11 +106,11 @@ void thresholds_from_environment() {
     if (const char* s = std::getenv("KX_FORK_ALWAYS")) fork_policy = std::atoi(s) != 0 ? ForkPolicy::always : ForkPolicy::timed;
 }
 
-// The factorisation of the flow solve (fill lumped into the diagonal
-// blocks); KX_PLAIN_ILU=1 for the plain ILU(0), the peer's preconditioner.
+// The factorisation of the flow solve (part of the fill lumped into the
+// diagonal blocks); KX_LUMP_FILL=0 for the plain ILU(0), the peer's.
 void BM_PeerMatrixBicgstab(benchmark::State& state) {
     thresholds_from_environment();
-    const bool lump = !(std::getenv("KX_PLAIN_ILU") && std::atoi(std::getenv("KX_PLAIN_ILU")) != 0);
+    const double lump = std::getenv("KX_LUMP_FILL") ? std::atof(std::getenv("KX_LUMP_FILL")) : FLOW_LUMP_FILL;
     static const Peer p = peer_matrix(50, 50, 40);
     const i64 n = p.n, nz = static_cast<i64>(p.co.size());
     for (auto _ : state) {

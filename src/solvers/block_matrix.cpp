@@ -179,7 +179,7 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     double* lv = m.lval.data();
     double* uv = m.uval.data();
     auto ustart = [&](i32 i) { return up[nb - 1 - i]; };
-    const bool lump = m.lump_fill;
+    const double lump = m.lump_fill;
     rows_for(nb, [&](i32 i) {
         const i64 nl = dg[i] - rp[i], nu = rp[i + 1] - dg[i];
         for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[i]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
@@ -196,11 +196,14 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
             // row i -= L_ik * (upper part of row k), on row i's own pattern only:
             // first its later lower blocks, then its diagonal and upper blocks
             i32 q = k0 + 1, s = p + 1;
-            // the fill that falls outside row i's pattern: dropped, or lumped
-            // into the diagonal block
+            // the fill that falls outside row i's pattern: dropped, or its
+            // fraction lump_fill added to the diagonal block
             double* di = uv + static_cast<i64>(u0) * BB;
             auto drop = [&](i32 qq) {
-                if (lump) mat_mul_sub<B>(l, uv + static_cast<i64>(qq) * BB, di);
+                if (lump == 0.0) return;
+                double f[BB];
+                mat_mul<B>(l, uv + static_cast<i64>(qq) * BB, f);
+                for (int t = 0; t < BB; ++t) di[t] -= lump * f[t];
             };
             while (q < k1 && s < l1) {
                 if (uc[q] == lc[s]) {
@@ -478,8 +481,9 @@ void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
 }
 
 void ilu_numeric(const BlockCsr& a, BlockIlu& m) {
+    m.lumped = false;
     dispatch<Num>(a.b, a, m);
-    if (!m.lump_fill) return;
+    if (m.lump_fill == 0.0) return;
     // A lumped factorisation can meet a singular pivot block where the plain
     // one does not (a closed system without storage): then the plain one.
     const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
@@ -490,9 +494,10 @@ void ilu_numeric(const BlockCsr& a, BlockIlu& m) {
     }
     m.lumped = finite;
     if (finite) return;
-    m.lump_fill = false;
+    const double lump = m.lump_fill;
+    m.lump_fill = 0.0;
     dispatch<Num>(a.b, a, m);
-    m.lump_fill = true;
+    m.lump_fill = lump;
 }
 void block_mv(const BlockCsr& a, const double* x, double* y) { dispatch<Mv>(a.b, a, x, y); }
 void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.b, a, x, y); }

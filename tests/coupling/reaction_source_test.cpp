@@ -152,10 +152,10 @@ TEST(ReactionSource, WettedAreaFactorScalesTheReactiveSurface) {
 
 // Calcite written with a water slot releases one water per calcite
 // dissolved; under source option 3 the flow's water source is that water,
-// 18.015 g per mole of calcite, once per step however many sequential
-// iterations the step makes.
+// 18.015 g per mole of calcite, and the solid phase loses 44.0 g of CO2 per
+// mole, once per step however many sequential iterations the step makes.
 TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
-    double water[2] = {0.0, 0.0};
+    double water[2] = {0.0, 0.0}, solid[2] = {0.0, 0.0};
     const i64 passes[2] = {1, 3};
     for (int k = 0; k < 2; ++k) {
         test::ChemStep s;
@@ -177,7 +177,11 @@ TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
         ASSERT_GT(dissolved, 0.0);
         // mol/L medium x 18.015 g/mol = kg per m3 of medium
         EXPECT_NEAR(r.cpl.reacth2o(1), 18.015 * dissolved, 1e-3 * 18.015 * dissolved) << passes[k];
+        // and the solid phase lost the calcite's CO2, 44.0 g per mole, once
+        EXPECT_NEAR(r.chs.solidco2(1), -44.0 * dissolved, 1e-3 * 44.0 * dissolved) << passes[k];
         water[k] = r.cpl.reacth2o(1);
+        solid[k] = r.chs.solidco2(1);
     }
     EXPECT_NEAR(water[1], water[0], 1e-3 * water[0]);
+    EXPECT_NEAR(solid[1], solid[0], 1e-3 * std::fabs(solid[0]));
 }

@@ -110,6 +110,7 @@ TEST(SurfaceStep, SitesAndHydrogenAreConservedOverEveryPassOfTheStep) {
     double h_one = 0.0, sorbed_one = 0.0;
     for (i64 passes : {1, 4}) {
         SurfaceStep t(passes);
+        t.s.r().chin.icontrol(1) = 1;   // a speciation report of every block solved
         const double h0 = t.hydrogen(1), sorbed0 = t.sorbed_h(1);
         ASSERT_GT(std::fabs(sorbed0), 1e-6);   // the water's surface holds or gave off hydrogen
         t.s.step();
@@ -120,6 +121,15 @@ TEST(SurfaceStep, SitesAndHydrogenAreConservedOverEveryPassOfTheStep) {
         EXPECT_NEAR(g.conc(1, XOH) + g.surfc(1, XOH2) + g.surfc(1, XO), SITES, 1e-10 * SITES) << passes;
         EXPECT_NEAR(t.hydrogen(1), h0, 1e-6 * ACID) << passes;
         EXPECT_NEAR(g.ut(1, NA), 0.01, 1e-12);
+        // every pass reports both blocks, with the surface's potential term
+        const auto dump = t.s.r().files.get("chdump.out").lines();
+        i64 reports = 0, potentials = 0;
+        for (const auto& l : dump) {
+            reports += l.rfind("  ELEMENT:", 0) == 0;
+            potentials += l.rfind(" Potential term (-F*psi/RT) for surface 1 (", 0) == 0;
+        }
+        EXPECT_EQ(reports, 2 * passes);
+        EXPECT_EQ(potentials, 2 * passes);
         if (passes == 1) {
             h_one = g.ut(1, H);
             sorbed_one = t.sorbed_h(1);

@@ -108,8 +108,9 @@ std::vector<std::vector<double>> rows_at(const fs::path& p, double t) {
 
 // One pass of transport and chemistry per step (mode 2); the sequential
 // iteration to its limit of five passes at every step (mode 0, tolerance 1e-8:
-// the steps the limit stops are repeated as well as the converged ones); and
-// the iteration through the flow, whose rejected steps are repeated (mode 3).
+// the steps the limit stops are repeated as well as the converged ones); the
+// same re-solving only the blocks not yet converged (mode 1); and the
+// iteration through the flow, whose rejected steps are repeated (mode 3).
 class ReactiveRestart : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReactiveRestart, RunContinuedFromItsRestartFilesEndsInTheUninterruptedState) {
@@ -147,7 +148,7 @@ TEST_P(ReactiveRestart, RunContinuedFromItsRestartFilesEndsInTheUninterruptedSta
     EXPECT_LT(m.front().back(), 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(CouplingModes, ReactiveRestart, ::testing::Values(2, 0, 3),
+INSTANTIATE_TEST_SUITE_P(CouplingModes, ReactiveRestart, ::testing::Values(2, 0, 1, 3),
                          [](const ::testing::TestParamInfo<int>& i) { return "mode" + std::to_string(i.param); });
 
 TEST(ReactiveThreads, OneAndEightThreadsWriteTheSamePlotFiles) {

@@ -18,7 +18,7 @@ struct Built {
     BlockIlu m;
 };
 
-void build(const BlockSystem& s, Built& b, bool lump_fill = false) {
+void build(const BlockSystem& s, Built& b, double lump_fill = 0.0) {
     ASSERT_TRUE(build_block_pattern(static_cast<int>(s.neq), s.t.n, s.t.nz(), s.t.irn.data(), s.t.icn.data(), b.a, b.map));
     fill_values(b.map, s.t.co.data(), b.a);
     ilu_symbolic(b.a, b.m);
@@ -159,7 +159,7 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
         std::vector<double> lval, uval, mv, mtv, sol, solt;
         double dot = 0;
     };
-    auto run = [&](int threads, bool lump) {
+    auto run = [&](int threads, double lump) {
         omp_set_num_threads(threads);
         Built b;
         build(s, b, lump);
@@ -185,7 +185,7 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
     fork_rows = 1;
     fork_words = 1;
     fork_policy = ForkPolicy::always;
-    for (bool lump : {false, true}) {
+    for (double lump : {0.0, FLOW_LUMP_FILL}) {
         const Out one = run(1, lump);
         for (int threads : {2, 3, 8}) {
             const Out t = run(threads, lump);
@@ -206,23 +206,29 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
 }
 
 TEST(BlockMatrix, LumpedFillKeepsVectorsEqualInAllElements) {
-    // With the fill outside the pattern added to the diagonal blocks,
+    // With the whole fill outside the pattern added to the diagonal blocks,
     // M x = A x whenever x is the same in every element, so M^-1 A x = x;
-    // the plain ILU(0) of the same matrix drops that fill and does not.
+    // the plain ILU(0) drops that fill and misses x, the flow's fraction
+    // lies in between.
     const BlockSystem s = kxtest::block_system(5, 4, 3, 3, 0);
     const std::vector<double> c = {1.0, -2.0, 0.5};
     std::vector<double> x(s.b.size());
     for (std::size_t k = 0; k < x.size(); ++k) x[k] = c[k % 3];
-    for (bool lump : {true, false}) {
+    double miss[3] = {};
+    const double lumps[3] = {1.0, FLOW_LUMP_FILL, 0.0};
+    for (int q = 0; q < 3; ++q) {
         Built b;
-        build(s, b, lump);
-        EXPECT_EQ(b.m.lumped, lump);
+        build(s, b, lumps[q]);
+        EXPECT_EQ(b.m.lumped, lumps[q] > 0.0);
         std::vector<double> ax(x.size()), back(x.size());
         block_mv(b.a, x.data(), ax.data());
         block_solve(b.a, b.m, ax.data(), back.data());
-        if (lump) EXPECT_LT(kxtest::rel_diff(back, x), 1e-12);
-        else EXPECT_GT(kxtest::rel_diff(back, x), 1e-4);
+        miss[q] = kxtest::rel_diff(back, x);
     }
+    EXPECT_LT(miss[0], 1e-12);
+    EXPECT_GT(miss[2], 1e-4);
+    EXPECT_GT(miss[1], miss[0]);
+    EXPECT_LT(miss[1], miss[2]);
 }
 
 TEST(BlockMatrix, LumpedFillFallsBackToThePlainFactorsOnASingularPivot) {
@@ -249,8 +255,8 @@ TEST(BlockMatrix, LumpedFillFallsBackToThePlainFactorsOnASingularPivot) {
     s.b.front() = 1.0;
     s.b.back() = -1.0;
     Built lumped, plain;
-    build(s, lumped, true);
-    build(s, plain, false);
+    build(s, lumped, 1.0);
+    build(s, plain, 0.0);
     EXPECT_FALSE(lumped.m.lumped);
     EXPECT_EQ(lumped.m.uval, plain.m.uval);
     EXPECT_EQ(lumped.m.lval, plain.m.lval);
