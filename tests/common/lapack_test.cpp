@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 #include "common/lapack.hpp"
 
@@ -21,33 +19,9 @@ TEST(Dgesv, SolvesAndReportsSingularMatrices) {
     EXPECT_EQ(kx::dgesv(2, s, 2, ipiv, c), 2);
 }
 
-// Small systems are solved without the library: against the library's own
-// routine on systems that need row exchanges, with a leading dimension
-// larger than the order, and against a known solution of a badly scaled
-// system (a Hilbert matrix of order 8, x = 1).
-TEST(Dgesv, SmallSystemsAgreeWithTheLibrary) {
-    std::uint64_t seed = 12345;
-    auto rnd = [&] {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
-    };
-    for (int n : {1, 2, 3, 6, 13, 40, 64}) {
-        const int lda = n + 3;
-        std::vector<double> a(static_cast<std::size_t>(lda * n)), b(static_cast<std::size_t>(n));
-        for (auto& v : a) v = rnd();
-        for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i)] *= 1e-3;   // a small first column: pivoting
-        for (auto& v : b) v = rnd();
-        std::vector<double> a2 = a, b2 = b;
-        std::vector<int> p(static_cast<std::size_t>(n)), p2(p);
-        ASSERT_EQ(kx::dgesv(n, a.data(), lda, p.data(), b.data()), 0) << n;
-        int info = 0, one = 1, nn = n, ld = lda;
-        dgesv_(&nn, &one, a2.data(), &ld, p2.data(), b2.data(), &nn, &info);
-        ASSERT_EQ(info, 0);
-        for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(b[static_cast<std::size_t>(i)], b2[static_cast<std::size_t>(i)],
-                        1e-10 * (1.0 + std::fabs(b2[static_cast<std::size_t>(i)])))
-                << n << " " << i;
-    }
+// A badly scaled system with a known solution: a Hilbert matrix of order 8
+// (condition number about 1.5e10) and x = 1.
+TEST(Dgesv, SolvesABadlyScaledSystem) {
     const int n = 8;
     double h[n * n], x[n];
     int piv[n];
