@@ -31,6 +31,13 @@ double dot(i64 n, const double* a, const double* b) { return chunked_dot(n, a, b
 
 double nrm2(i64 n, const double* a) { return std::sqrt(dot(n, a, a)); }
 
+// True when the inner product d of two vectors of norms a_nrm and b_nrm is at
+// rounding level: the two are orthogonal to working precision.
+bool near_orthogonal(double d, double a_nrm, double b_nrm) {
+    constexpr double cos_min = 1e-12;
+    return std::abs(d) <= cos_min * a_nrm * b_nrm;
+}
+
 void copy(i64 n, const double* __restrict a, double* __restrict b) {
     each(n, [=](i64 i) { b[i] = a[i]; });
 }
@@ -252,7 +259,7 @@ void dslucs(i64 n, const double* b, double* x, i64 nz, i64* irn, i64* icn, doubl
 // ---------------------------------------------------------------- BiCGSTAB
 void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
             double& err, i64& ierr, std::ostream* iunit, double* r, double* rhat, double* p,
-            double* s, double* t, double* v, double* phat) {
+            double* s, double* t, double* v, double* phat, bool restart_shadow) {
     if (!kernel_start(n, tol, iter, ierr)) return;
     const double thr = breakdown_threshold();
     copy(n, b, r);
@@ -275,22 +282,53 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
     if (tol >= err) return;
     copy(n, r, rhat);
     if (itmax < 1) return iteration_limit(itmax, iter, ierr);
+    // With `restart_shadow`: a shadow residual that has become (numerically)
+    // orthogonal to the residual or to A M^-1 p makes the recurrences
+    // useless long before the absolute breakdown test fires (the iteration
+    // diverges instead); this happens when the start residual lives only on
+    // rows where A M^-1 is the identity (a source in the first or last
+    // element under ILU(0)). The iteration then starts afresh from the
+    // current iterate with the current residual as shadow residual, at most
+    // once per completed iteration; a breakdown right after a fresh start is
+    // reported as such.
+    double rhat_nrm = nrm2(n, rhat), r_nrm = rhat_nrm;
+    bool fresh = true;   // first iteration since the start or a restart
+    auto restart = [&]() {
+        copy(n, r, rhat);
+        rhat_nrm = r_nrm;
+        rho_prev = alpha = omega = 1.0;
+        fresh = true;
+        return dot(n, rhat, r);
+    };
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
-        const double rho = dot(n, rhat, r);
+        double rho = dot(n, rhat, r);
+        if (restart_shadow && !fresh && near_orthogonal(rho, rhat_nrm, r_nrm)) rho = restart();
         if (std::abs(rho_prev) < thr) {
             ierr = 5;
             return;
         }
         beta = (rho / rho_prev) * (alpha / omega);
-        if (k == 1) {
+        if (fresh) {
             copy(n, r, p);
         } else {
             each(n, [=](i64 i) { p[i] = r[i] + beta * (p[i] - omega * v[i]); });
         }
         op.solve(p, phat);
         op.mv(phat, v);
-        const double sigma = dot(n, rhat, v);
+        double sigma = dot(n, rhat, v);
+        // v is of the size of r when M approximates A: its norm is needed
+        // only when sigma is small against that
+        if (restart_shadow && !fresh && std::abs(sigma) <= 1e-3 * rhat_nrm * r_nrm &&
+            near_orthogonal(sigma, rhat_nrm, nrm2(n, v))) {
+            rho = restart();
+            beta = rho;
+            copy(n, r, p);
+            op.solve(p, phat);
+            op.mv(phat, v);
+            sigma = dot(n, rhat, v);
+        }
+        fresh = false;
         if (std::abs(sigma) < thr) {
             ierr = 6;
             return;
@@ -314,7 +352,8 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         omega = dot(n, t, s) / tt;
         axpy(n, omega, phat, x);
         each(n, [=](i64 i) { r[i] = s[i] - omega * t[i]; });
-        err = nrm2(n, r) / bnrm;
+        r_nrm = nrm2(n, r);
+        err = r_nrm / bnrm;
         if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
         if (tol >= err) return;
         rho_prev = rho;

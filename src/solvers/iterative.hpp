@@ -34,9 +34,11 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
 void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
           double& err, i64& ierr, std::ostream* iunit, double* r, double* r0, double* p, double* q,
           double* u, double* w1, double* w2);
+// restart_shadow: start afresh from the current iterate when the shadow
+// residual has become orthogonal to the residual or to A M^-1 p (the flow solve).
 void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, i64 itmax, i64& iter,
             double& err, i64& ierr, std::ostream* iunit, double* r, double* rhat, double* p,
-            double* s, double* t, double* v, double* phat);
+            double* s, double* t, double* v, double* phat, bool restart_shadow = false);
 
 // GMRES restart loop. ctrl points at integer work word 11 (ctrl[0] = word 11,
 // ... ctrl[6] = word 17); sb and sx are the right-hand-side and solution

@@ -274,7 +274,7 @@ bool solve_blocks(Run& r, i64 matslv, i64 neq, i64 n, i64 nz, const double* b, d
             dbcg(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5]);
             break;
         case 5:
-            dcgstb(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+            dcgstb(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6], true);
             break;
         default:
             dcgs(n, b, x, op, tol, limit, it, err, ierr, nullptr, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);

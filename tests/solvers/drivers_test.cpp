@@ -384,3 +384,23 @@ TEST(Kernels, BiCgStabPreviousRhoBreakdown) {
     for (int i = 0; i < 3; ++i) rn += (b[i] - ax[i]) * (b[i] - ax[i]);
     EXPECT_NEAR(std::sqrt(rn), err, 1e-14);
 }
+
+TEST(Kernels, BiCgStabRestartsWhenItsShadowResidualIsOrthogonal) {
+    // The system of the previous-rho breakdown: with the restart the flow
+    // solve asks for, the vanished rho of iteration 2 starts the iteration
+    // again from the iterate reached, and it converges to A^-1 b.
+    DenseOp op;
+    op.n = 3;
+    op.a = {2.0, 1.0, -1.0, 1.0, 3.0, 0.0, 1.0, 0.0, 5.0};
+    const std::vector<double> b = {1.0, 0.0, 0.0};
+    std::vector<double> w(21), x(3, 0.0);
+    double tol = 1e-12, err = 0.0;
+    i64 it = 0, ierr = 0;
+    dcgstb(3, b.data(), x.data(), op, tol, 10, it, err, ierr, nullptr, &w[0], &w[3], &w[6], &w[9], &w[12], &w[15],
+           &w[18], true);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_LE(err, 1e-12);
+    // A^-1 b by Cramer's rule: det A = 2*15 - 1*5 + (-1)*(-3) = 28
+    const std::vector<double> want = {15.0 / 28.0, -5.0 / 28.0, -3.0 / 28.0};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], 1e-11);
+}
