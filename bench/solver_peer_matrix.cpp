@@ -3,11 +3,13 @@
 // ordering, near-singular pressure part), built value for value from the
 // same deterministic generator. Counters: the ILU(0) set-up (symbolic and
 // numeric, as the peer's set-up), the refill and refactorisation a Newton
-// iteration pays, the time per iteration, the iteration count and the true
-// residual. Threads from OMP_NUM_THREADS.
+// iteration pays, the time per iteration of the first solve and of a second
+// one (`per_it_ms`), the iteration count and the true residual. Threads from
+// OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -135,10 +137,16 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         double* v = w.data();
         double tol = 1e-8, err = 0.0;
         i64 iter = 0, ierr = 0;
-        t0 = omp_get_wtime();
-        dcgstb(n, p.b.data(), x.data(), op, tol, 10000, iter, err, ierr, nullptr, v, v + n, v + 2 * n, v + 3 * n,
-               v + 4 * n, v + 5 * n, v + 6 * n);
-        const double solve = omp_get_wtime() - t0;
+        // the first solve of a run, then a second one: in a run the loops'
+        // fork choices made in the first solves hold for the later ones
+        double first = 0.0, solve = 0.0;
+        for (int k = 0; k < 2; ++k) {
+            std::fill(x.begin(), x.end(), 0.0);
+            t0 = omp_get_wtime();
+            dcgstb(n, p.b.data(), x.data(), op, tol, 10000, iter, err, ierr, nullptr, v, v + n, v + 2 * n, v + 3 * n,
+                   v + 4 * n, v + 5 * n, v + 6 * n);
+            (k == 0 ? first : solve) = omp_get_wtime() - t0;
+        }
         std::vector<double> r(static_cast<std::size_t>(n));
         block_mv(a, x.data(), r.data());
         double rn = 0.0, bn = 0.0;
@@ -151,6 +159,7 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         state.counters["refactor_s"] = refactor;
         state.counters["its"] = static_cast<double>(iter);
         state.counters["per_it_ms"] = 1e3 * solve / static_cast<double>(iter > 0 ? iter : 1);
+        state.counters["first_per_it_ms"] = 1e3 * first / static_cast<double>(iter > 0 ? iter : 1);
         state.counters["rel_true_res"] = std::sqrt(rn / bn);
         state.counters["ierr"] = static_cast<double>(ierr);
         state.counters["threads"] = omp_get_max_threads();

@@ -198,12 +198,14 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
             i32 q = k0 + 1, s = p + 1;
             // the fill that falls outside row i's pattern: dropped, or its
             // fraction lump_fill added to the diagonal block
-            double* di = uv + static_cast<i64>(u0) * BB;
+            // (the dropped upper blocks of row k summed first: one product)
+            double dropped[BB] = {};
+            bool any = false;
             auto drop = [&](i32 qq) {
                 if (lump == 0.0) return;
-                double f[BB];
-                mat_mul<B>(l, uv + static_cast<i64>(qq) * BB, f);
-                for (int t = 0; t < BB; ++t) di[t] -= lump * f[t];
+                const double* uq = uv + static_cast<i64>(qq) * BB;
+                for (int t = 0; t < BB; ++t) dropped[t] += uq[t];
+                any = true;
             };
             while (q < k1 && s < l1) {
                 if (uc[q] == lc[s]) {
@@ -231,6 +233,12 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
                 }
             }
             for (; q < k1; ++q) drop(q);
+            if (any) {
+                double f[BB];
+                mat_mul<B>(l, dropped, f);
+                double* di = uv + static_cast<i64>(u0) * BB;
+                for (int t = 0; t < BB; ++t) di[t] -= lump * f[t];
+            }
         }
         double inv[BB];
         invert<B>(uv + static_cast<i64>(u0) * BB, inv);
