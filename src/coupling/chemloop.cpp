@@ -314,6 +314,11 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         grains_keep[static_cast<std::size_t>(m)] = cs.kincons2.grain_count(n, m);
         omega_keep[static_cast<std::size_t>(m)] = cs.kincons2.omega(n, m);
     }
+    // every pass of the step starts from the grain counts of the step's start,
+    // so a later pass or a repeated step does not scale them again
+    const auto& gstep = r.cpl.grain_step;
+    if (gstep.dim1() >= n && gstep.dim2() == nkin)
+        for (i64 m = 1; m <= nkin; ++m) cs.kincons2.grain_count(n, m) = gstep(n, m);
 
     // kinetic minerals
     std::array<double, chem_setup::MAX_MIN + 1> omega_d{};

@@ -100,6 +100,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
         cp.exch_step.resize(c.nel, nsites, nexc, 0.0);
     const i64 nads = have_state(r) && r.chin.ichemcons.size() >= 11 ? r.chin.ichemcons.nads() : 0;
     if (cp.surf_step.dim1() != c.nel || cp.surf_step.dim2() != nads) cp.surf_step.resize(c.nel, nads, 0.0);
+    const i64 nkin = have_state(r) ? r.chs.kincons2.nmkin : 0;
+    if (cp.grain_step.dim1() != c.nel || cp.grain_step.dim2() != nkin) cp.grain_step.resize(c.nel, nkin, 0.0);
     const i64 nb = d.nn.nb;
     const bool gases = c.ngas > 0;
     const bool state = have_state(r);
@@ -131,9 +133,10 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
             const auto& mx = r.chs.multixsite7;
             for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
                 for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
-            // and the surfaces and the CO2 in the solid phase
+            // and the surfaces, the CO2 in the solid phase and the grain counts
             for (i64 j = 1; j <= nads; ++j) cp.surf_step(n, j) = r.chs.chemgrid.surfc(n, j);
             if (r.chs.solidco2.size() >= n) cp.solidco2_step(n) = r.chs.solidco2(n);
+            for (i64 m = 1; m <= nkin; ++m) cp.grain_step(n, m) = r.chs.kincons2.grain_count(n, m);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;
                 cp.gascons1(n, j) = r.chs.chemgrid.gas(n, j);

@@ -84,6 +84,7 @@ struct Storage {
     Arr2<double> esrc;                // (n, i) equilibrium, gas and surface sources
     Arr3<double> exch_step;           // (n, site, x) exchanged amounts at the start of the step
     Arr2<double> surf_step;           // (n, j) surface-complex concentrations at the start of the step
+    Arr2<double> grain_step;          // (n, m) kinetic minerals' grain counts at the start of the step
     Arr2<double> gasarr;              // (n, j) moles of gas per kg of water
     Arr2<double> prevtot;             // (n, i) totals seen by the last steady-state test
     Arr<i64> itcount;                 // per-block chemistry iterations of the last pass

@@ -185,3 +185,41 @@ TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
     EXPECT_NEAR(water[1], water[0], 1e-3 * water[0]);
     EXPECT_NEAR(solid[1], solid[0], 1e-3 * std::fabs(solid[0]));
 }
+
+// A supersaturated kinetic mineral with a grain radius scales its grain
+// count once per step; a step of three sequential iterations ends with the
+// count of a one-pass step, not with the scaling applied three times.
+TEST(ReactionSource, GrainCountOfAStepIsScaledOnceOverItsPasses) {
+    double grains[2] = {0.0, 0.0};
+    const i64 passes[2] = {1, 3};
+    const double start = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        test::ChemStep s;
+        s.passes = passes[k];
+        s.g.pri = {"h2o", "h+", "ca+2", "hco3-", "na+", "cl-"};
+        s.system = [](kx::Run& r, i64 nel) {
+            calcite::build(r, nel);
+            r.chin.convergence(3) = 1e-11;
+            r.chin.convergence(5) = 1e-13;
+            for (i64 n = 1; n <= nel; ++n) {   // calcium-rich water: calcite supersaturated
+                auto& g = r.chs.chemgrid;
+                g.ut(n, calcite::CA) = 0.02;
+                g.ut(n, calcite::HCO3) = 0.06;
+                g.ut(n, calcite::H) = 0.02;
+            }
+        };
+        s.build();
+        kx::Run& r = s.r();
+        for (i64 n = 1; n <= s.g.nel; ++n) {
+            r.chs.kincons2.radius(n, 1) = 1e-4;
+            r.chs.kincons2.radius3(n, 1) = 1e-12;
+            r.chs.kincons2.grain_count(n, 1) = start;
+        }
+        s.step();
+        ASSERT_GT(r.chs.kincons2.omega(1, 1), 1.0) << passes[k];
+        grains[k] = r.chs.kincons2.grain_count(1, 1);
+        EXPECT_LT(grains[k], start) << passes[k];
+        EXPECT_GT(grains[k], 1.0) << passes[k];
+    }
+    EXPECT_NEAR(grains[1], grains[0], 1e-5 * grains[0]);   // the passes differ in their last digits
+}
