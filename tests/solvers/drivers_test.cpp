@@ -361,13 +361,19 @@ TEST(Logs, IterationLogLayouts) {
     EXPECT_EQ(l3, "    0    1.0000000E+00    1.0000000E+00    0.0000000E+00    1.0000000E+00");
 }
 
+// A 3 x 3 system on which BiCGSTAB with b = e1 loses its previous rho.
+static DenseOp rho_breakdown_system() {
+    DenseOp op;
+    op.n = 3;
+    op.a = {2.0, 1.0, -1.0, 1.0, 3.0, 0.0, 1.0, 0.0, 5.0};
+    return op;
+}
+
 TEST(Kernels, BiCgStabPreviousRhoBreakdown) {
     // With b = e1 the first step leaves r1 with a zero first component, so
     // rho_2 = r^.r1 = 0 exactly; iteration 2 still runs (alpha = 0) and
     // iteration 3 stops on the vanished previous rho.
-    DenseOp op;
-    op.n = 3;
-    op.a = {2.0, 1.0, -1.0, 1.0, 3.0, 0.0, 1.0, 0.0, 5.0};
+    const DenseOp op = rho_breakdown_system();
     const std::vector<double> b = {1.0, 0.0, 0.0};
     std::vector<double> w(21), x(3, 0.0);
     double tol = 1e-10, err = 0.0;
@@ -389,9 +395,7 @@ TEST(Kernels, BiCgStabRestartsWhenItsShadowResidualIsOrthogonal) {
     // The system of the previous-rho breakdown: with the restart the flow
     // solve asks for, the vanished rho of iteration 2 starts the iteration
     // again from the iterate reached, and it converges to A^-1 b.
-    DenseOp op;
-    op.n = 3;
-    op.a = {2.0, 1.0, -1.0, 1.0, 3.0, 0.0, 1.0, 0.0, 5.0};
+    const DenseOp op = rho_breakdown_system();
     const std::vector<double> b = {1.0, 0.0, 0.0};
     std::vector<double> w(21), x(3, 0.0);
     double tol = 1e-12, err = 0.0;
