@@ -3,13 +3,11 @@
 // ordering, near-singular pressure part), built value for value from the
 // same deterministic generator. Counters: the ILU(0) set-up (symbolic and
 // numeric, as the peer's set-up), the refill and refactorisation a Newton
-// iteration pays, the time per iteration of the first solve and of a second
-// one (`per_it_ms`), the iteration count and the true residual. Threads from
-// OMP_NUM_THREADS.
+// iteration pays, the time per iteration, the iteration count and the true
+// residual. Threads from OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -108,11 +106,8 @@ void thresholds_from_environment() {
     if (const char* s = std::getenv("KX_FORK_ALWAYS")) fork_policy = std::atoi(s) != 0 ? ForkPolicy::always : ForkPolicy::timed;
 }
 
-// The factorisation of the flow solve (part of the fill lumped into the
-// diagonal blocks); KX_LUMP_FILL=0 for the plain ILU(0), the peer's.
 void BM_PeerMatrixBicgstab(benchmark::State& state) {
     thresholds_from_environment();
-    const double lump = std::getenv("KX_LUMP_FILL") ? std::atof(std::getenv("KX_LUMP_FILL")) : FLOW_LUMP_FILL;
     static const Peer p = peer_matrix(50, 50, 40);
     const i64 n = p.n, nz = static_cast<i64>(p.co.size());
     for (auto _ : state) {
@@ -123,7 +118,6 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         fill_values(map, p.co.data(), a);
         double t0 = omp_get_wtime();
         ilu_symbolic(a, m);
-        m.lump_fill = lump;
         ilu_numeric(a, m);
         const double setup = omp_get_wtime() - t0;
         t0 = omp_get_wtime();
@@ -137,16 +131,10 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         double* v = w.data();
         double tol = 1e-8, err = 0.0;
         i64 iter = 0, ierr = 0;
-        // the first solve of a run, then a second one: in a run the loops'
-        // fork choices made in the first solves hold for the later ones
-        double first = 0.0, solve = 0.0;
-        for (int k = 0; k < 2; ++k) {
-            std::fill(x.begin(), x.end(), 0.0);
-            t0 = omp_get_wtime();
-            dcgstb(n, p.b.data(), x.data(), op, tol, 10000, iter, err, ierr, nullptr, v, v + n, v + 2 * n, v + 3 * n,
-                   v + 4 * n, v + 5 * n, v + 6 * n);
-            (k == 0 ? first : solve) = omp_get_wtime() - t0;
-        }
+        t0 = omp_get_wtime();
+        dcgstb(n, p.b.data(), x.data(), op, tol, 10000, iter, err, ierr, nullptr, v, v + n, v + 2 * n, v + 3 * n,
+               v + 4 * n, v + 5 * n, v + 6 * n);
+        const double solve = omp_get_wtime() - t0;
         std::vector<double> r(static_cast<std::size_t>(n));
         block_mv(a, x.data(), r.data());
         double rn = 0.0, bn = 0.0;
@@ -159,11 +147,9 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
         state.counters["refactor_s"] = refactor;
         state.counters["its"] = static_cast<double>(iter);
         state.counters["per_it_ms"] = 1e3 * solve / static_cast<double>(iter > 0 ? iter : 1);
-        state.counters["first_per_it_ms"] = 1e3 * first / static_cast<double>(iter > 0 ? iter : 1);
         state.counters["rel_true_res"] = std::sqrt(rn / bn);
         state.counters["ierr"] = static_cast<double>(ierr);
         state.counters["threads"] = omp_get_max_threads();
-        state.counters["lumped"] = m.lumped ? 1 : 0;
     }
 }
 BENCHMARK(BM_PeerMatrixBicgstab)->Iterations(1)->Unit(benchmark::kMillisecond);

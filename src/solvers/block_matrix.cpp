@@ -179,7 +179,6 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     double* lv = m.lval.data();
     double* uv = m.uval.data();
     auto ustart = [&](i32 i) { return up[nb - 1 - i]; };
-    const double lump = m.lump_fill;
     rows_for(nb, [&](i32 i) {
         const i64 nl = dg[i] - rp[i], nu = rp[i + 1] - dg[i];
         for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[i]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
@@ -196,24 +195,12 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
             // row i -= L_ik * (upper part of row k), on row i's own pattern only:
             // first its later lower blocks, then its diagonal and upper blocks
             i32 q = k0 + 1, s = p + 1;
-            // the fill that falls outside row i's pattern: dropped, or its
-            // fraction lump_fill added to the diagonal block
-            // (the dropped upper blocks of row k summed first: one product)
-            double dropped[BB] = {};
-            bool any = false;
-            auto drop = [&](i32 qq) {
-                if (lump == 0.0) return;
-                const double* uq = uv + static_cast<i64>(qq) * BB;
-                for (int t = 0; t < BB; ++t) dropped[t] += uq[t];
-                any = true;
-            };
             while (q < k1 && s < l1) {
                 if (uc[q] == lc[s]) {
                     mat_mul_sub<B>(l, uv + static_cast<i64>(q) * BB, lv + static_cast<i64>(s) * BB);
                     ++q;
                     ++s;
                 } else if (uc[q] < lc[s]) {
-                    drop(q);
                     ++q;
                 } else {
                     ++s;
@@ -226,18 +213,10 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
                     ++q;
                     ++s;
                 } else if (uc[q] < uc[s]) {
-                    drop(q);
                     ++q;
                 } else {
                     ++s;
                 }
-            }
-            for (; q < k1; ++q) drop(q);
-            if (any) {
-                double f[BB];
-                mat_mul<B>(l, dropped, f);
-                double* di = uv + static_cast<i64>(u0) * BB;
-                for (int t = 0; t < BB; ++t) di[t] -= lump * f[t];
             }
         }
         double inv[BB];
@@ -488,25 +467,7 @@ void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
     m.symbolic = true;
 }
 
-void ilu_numeric(const BlockCsr& a, BlockIlu& m) {
-    m.lumped = false;
-    dispatch<Num>(a.b, a, m);
-    if (m.lump_fill == 0.0) return;
-    // A lumped factorisation can meet a singular pivot block where the plain
-    // one does not (a closed system without storage): then the plain one.
-    const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
-    bool finite = true;
-    for (i32 i = 0; i < a.nb && finite; ++i) {
-        const double* d = m.uval.data() + static_cast<std::size_t>(m.uptr[static_cast<std::size_t>(i)]) * bb;
-        for (std::size_t t = 0; t < bb; ++t) finite = finite && std::isfinite(d[t]);
-    }
-    m.lumped = finite;
-    if (finite) return;
-    const double lump = m.lump_fill;
-    m.lump_fill = 0.0;
-    dispatch<Num>(a.b, a, m);
-    m.lump_fill = lump;
-}
+void ilu_numeric(const BlockCsr& a, BlockIlu& m) { dispatch<Num>(a.b, a, m); }
 void block_mv(const BlockCsr& a, const double* x, double* y) { dispatch<Mv>(a.b, a, x, y); }
 void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.b, a, x, y); }
 void block_solve(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<Sol>(a.b, a, m, b, x); }

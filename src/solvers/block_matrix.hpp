@@ -104,20 +104,7 @@ struct BlockIlu {
     std::vector<i32> lo_ptr, lo_rows; // rows of each level of the forward sweep
     std::vector<i32> up_ptr, up_rows; // rows of each level of the backward sweep
     bool symbolic = false;
-    // The fraction of the fill falling outside the pattern that is added to
-    // the row's diagonal block instead of being dropped (0: plain ILU(0); 1:
-    // M x = A x for every x equal in all elements, which keeps the
-    // near-constant pressure modes of a weakly compressible flow in the
-    // preconditioner). When that meets a singular pivot block the
-    // factorisation is the plain one (`lumped` false).
-    double lump_fill = 0.0;
-    bool lumped = false;
 };
-
-// The fill fraction of the flow solve: on the peer's CO2 box a whole fill
-// (1) takes more iterations than plain ILU(0) at month-long steps, a little
-// less than all of it the fewest at every step length measured.
-inline constexpr double FLOW_LUMP_FILL = 0.97;
 
 // Levels of both sweeps from A's pattern (once per pattern).
 void ilu_symbolic(const BlockCsr& a, BlockIlu& m);

@@ -242,7 +242,6 @@ bool solve_blocks(Run& r, i64 matslv, i64 neq, i64 n, i64 nz, const double* b, d
         if (!build_block_pattern(static_cast<int>(neq), n, nz, f.l1.data(), f.l2.data(), s.jac, s.jac_map))
             return false;
         ilu_symbolic(s.jac, s.jac_ilu);
-        s.jac_ilu.lump_fill = FLOW_LUMP_FILL;
         s.jac_ready = true;
     }
     // the lengths the column driver's layout would take

@@ -18,11 +18,10 @@ struct Built {
     BlockIlu m;
 };
 
-void build(const BlockSystem& s, Built& b, double lump_fill = 0.0) {
+void build(const BlockSystem& s, Built& b) {
     ASSERT_TRUE(build_block_pattern(static_cast<int>(s.neq), s.t.n, s.t.nz(), s.t.irn.data(), s.t.icn.data(), b.a, b.map));
     fill_values(b.map, s.t.co.data(), b.a);
     ilu_symbolic(b.a, b.m);
-    b.m.lump_fill = lump_fill;
     ilu_numeric(b.a, b.m);
 }
 
@@ -159,10 +158,10 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
         std::vector<double> lval, uval, mv, mtv, sol, solt;
         double dot = 0;
     };
-    auto run = [&](int threads, double lump) {
+    auto run = [&](int threads) {
         omp_set_num_threads(threads);
         Built b;
-        build(s, b, lump);
+        build(s, b);
         Out o;
         o.lval = b.m.lval;
         o.uval = b.m.uval;
@@ -185,82 +184,20 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
     fork_rows = 1;
     fork_words = 1;
     fork_policy = ForkPolicy::always;
-    for (double lump : {0.0, FLOW_LUMP_FILL}) {
-        const Out one = run(1, lump);
-        for (int threads : {2, 3, 8}) {
-            const Out t = run(threads, lump);
-            EXPECT_EQ(one.lval, t.lval) << threads << lump;
-            EXPECT_EQ(one.uval, t.uval) << threads << lump;
-            EXPECT_EQ(one.mv, t.mv) << threads << lump;
-            EXPECT_EQ(one.mtv, t.mtv) << threads << lump;
-            EXPECT_EQ(one.sol, t.sol) << threads << lump;
-            EXPECT_EQ(one.solt, t.solt) << threads << lump;
-            EXPECT_EQ(one.dot, t.dot) << threads << lump;
-        }
+    const Out one = run(1);
+    for (int threads : {2, 3, 8}) {
+        const Out t = run(threads);
+        EXPECT_EQ(one.lval, t.lval) << threads;
+        EXPECT_EQ(one.uval, t.uval) << threads;
+        EXPECT_EQ(one.mv, t.mv) << threads;
+        EXPECT_EQ(one.mtv, t.mtv) << threads;
+        EXPECT_EQ(one.sol, t.sol) << threads;
+        EXPECT_EQ(one.solt, t.solt) << threads;
+        EXPECT_EQ(one.dot, t.dot) << threads;
     }
     omp_set_num_threads(saved);
     sweep_rows_per_thread = saved_rows;
     fork_rows = saved_fr;
     fork_words = saved_fw;
     fork_policy = saved_policy;
-}
-
-TEST(BlockMatrix, LumpedFillKeepsVectorsEqualInAllElements) {
-    // With the whole fill outside the pattern added to the diagonal blocks,
-    // M x = A x whenever x is the same in every element, so M^-1 A x = x;
-    // the plain ILU(0) drops that fill and misses x, the flow's fraction
-    // lies in between.
-    const BlockSystem s = kxtest::block_system(5, 4, 3, 3, 0);
-    const std::vector<double> c = {1.0, -2.0, 0.5};
-    std::vector<double> x(s.b.size());
-    for (std::size_t k = 0; k < x.size(); ++k) x[k] = c[k % 3];
-    double miss[3] = {};
-    const double lumps[3] = {1.0, FLOW_LUMP_FILL, 0.0};
-    for (int q = 0; q < 3; ++q) {
-        Built b;
-        build(s, b, lumps[q]);
-        EXPECT_EQ(b.m.lumped, lumps[q] > 0.0);
-        std::vector<double> ax(x.size()), back(x.size());
-        block_mv(b.a, x.data(), ax.data());
-        block_solve(b.a, b.m, ax.data(), back.data());
-        miss[q] = kxtest::rel_diff(back, x);
-    }
-    EXPECT_LT(miss[0], 1e-12);
-    EXPECT_GT(miss[2], 1e-4);
-    EXPECT_GT(miss[1], miss[0]);
-    EXPECT_LT(miss[1], miss[2]);
-}
-
-TEST(BlockMatrix, LumpedFillFallsBackToThePlainFactorsOnASingularPivot) {
-    // A closed 2-D grid without storage: every row sums to zero, so lumping
-    // the fill leaves the last pivot zero; the plain ILU(0) is used instead.
-    Triplets t;
-    const i64 nx = 4, ny = 5;
-    t.n = nx * ny;
-    auto id = [&](i64 i, i64 j) { return (j - 1) * nx + i; };
-    for (i64 j = 1; j <= ny; ++j)
-        for (i64 i = 1; i <= nx; ++i) {
-            const i64 k = id(i, j);
-            t.add(k, k, static_cast<double>((i > 1) + (i < nx) + (j > 1) + (j < ny)));
-            if (i > 1) t.add(k, id(i - 1, j), -1.0);
-            if (i < nx) t.add(k, id(i + 1, j), -1.0);
-            if (j > 1) t.add(k, id(i, j - 1), -1.0);
-            if (j < ny) t.add(k, id(i, j + 1), -1.0);
-        }
-    BlockSystem s;
-    s.t = t;
-    s.neq = 1;
-    s.nel = t.n;
-    s.b.assign(static_cast<std::size_t>(t.n), 0.0);
-    s.b.front() = 1.0;
-    s.b.back() = -1.0;
-    Built lumped, plain;
-    build(s, lumped, 1.0);
-    build(s, plain, 0.0);
-    EXPECT_FALSE(lumped.m.lumped);
-    EXPECT_EQ(lumped.m.uval, plain.m.uval);
-    EXPECT_EQ(lumped.m.lval, plain.m.lval);
-    std::vector<double> x(s.b.size());
-    block_solve(lumped.a, lumped.m, s.b.data(), x.data());
-    for (double v : x) EXPECT_TRUE(std::isfinite(v));
 }
