@@ -6,12 +6,7 @@
 # to the file MESH in the current directory instead, in the generator's layout.
 import sys
 nx, ny, nz, steps = (int(a) for a in sys.argv[1:5])
-def rr(v, w=10):
-    d = 13 if w >= 20 else 4
-    s = f"{v:.{d}e}"
-    if len(s) > w: s = f"{v:.{d-1}e}"
-    return s.rjust(w)
-def ri(v, w): return str(v).rjust(w)
+from deck_fields import ri, rr
 alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def name(i, j, k):
     nkb = (nz - 1) // 35 + 1; njb = (ny - 1) // 35 + 1

@@ -12,12 +12,7 @@
 # mesh goes to the file MESH there)
 import sys
 nx, ny, steps, mopr1 = (int(a) for a in sys.argv[1:5])
-def rr(v, w=10):
-    d = 13 if w >= 20 else 4
-    s = f"{v:.{d}e}"
-    if len(s) > w: s = f"{v:.{d-1}e}"
-    return s.rjust(w)
-def ri(v, w): return str(v).rjust(w)
+from deck_fields import ri, rr
 alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def name(i, j):
     # the block number: its hundreds in three base-35 digits, then its last two
