@@ -8,7 +8,8 @@
 # Usage: bench/run_peer.sh [reps] [sizes...]     sizes: 10k 100k 400k (default all)
 # Environment: PEER_BENCH (default ../shared/bench next to the checkout),
 #              KX_STEPS (time-step limit of the KALVENTRIX runs, default the whole year),
-#              KX_BIN (a KALVENTRIX executable to time instead of this checkout's).
+#              KX_BIN (a KALVENTRIX executable to time instead of this checkout's),
+#              THREADS (the thread counts, default "1 8").
 # The peer comes from Debian's packages (apt-get install -y libopm-simulators-bin);
 # it is never a build dependency.
 set -euo pipefail
@@ -48,7 +49,7 @@ for s in $sizes; do
   dir=$work/kx_$s
   rm -rf "$dir"; mkdir -p "$dir"
   (cd "$dir" && python3 "$root/bench/make_peer_box.py" $dims "$steps" > flow.inp && cp "$root/data/CO2TAB" .)
-  for t in 1 8; do
+  for t in ${THREADS:-1 8}; do
     : > "$work/kx_$s.$t"; : > "$work/opm_$s.$t"
     for r in $(seq 1 "$reps"); do
       run=$dir/run_t${t}_r$r
