@@ -39,6 +39,14 @@ struct Elem {
     bool psco2_set = false;
     bool liquid_gone = false;     // the liquid disappeared in this pass
     std::string name;
+    // The values of the aqueous state 1 that do not depend on the dissolved CO2,
+    // kept for a later state of the same pressure, salt variable and temperature
+    // (the CO2 increment) in a run without heat or diffusion terms.
+    struct AqState1 {
+        bool set = false;
+        double P = 0, y2 = 0, T = 0;
+        double ss = 0, xs = 0, db = 0, hb = 0, vl = 0, pc = 0, dco2 = 0, fk = 0, dh = 0, hh = 0, viswat = 0;
+    } aq;
 
     Elem(Run& run, i64 elem) : r(run), n(elem) {
         const auto& nn = r.drv.nn;
@@ -173,8 +181,13 @@ void store_phase(Elem& e, i64 m, i64 p, double s, double kr, double vis, double 
     e.set(m, p, e.nb + 3, xc);
 }
 
+void store_solid_values(Elem& e, i64 m, double ss, double fk, double dh, double hh) {
+    store_phase(e, m, PH_SOLID, ss, 0.0, fk, dh, hh, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
+
 void store_solid(Elem& e, i64 m, double ss, double fk, double T, double P) {
-    store_phase(e, m, PH_SOLID, ss, 0.0, fk, dhal(e.r, T, P), hhal(e.r, T), 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    const double dh = dhal(e.r, T, P);
+    store_solid_values(e, m, ss, fk, dh, hhal(e.r, T));
 }
 
 // ---- property evaluation of one state --------------------------------------------------
@@ -270,6 +283,22 @@ bool eval_two(Elem& e, i64 m, const std::array<double, 5>& y) {
 bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     Run& r = e.r;
     const double P = y[1], X3 = y[3], T = y[4];
+    const bool thermal = e.neq == e.nk1 || e.nb == 8;
+    auto& a = e.aq;
+    if (!thermal && m > 1 && a.set && P == a.P && y[2] == a.y2 && T == a.T) {
+        // the brine, salt and capillary values of state 1, with this state's CO2
+        viswat(r) = a.viswat;
+        double dbp = a.db;
+        if (r.drv.eosel.ie[13] == 0) dbp = 1.0 / ((1.0 - X3) / a.db + X3 / a.dco2);
+        const double hl = (1.0 - X3) * a.hb;
+        store_phase(e, m, PH_GAS, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0);
+        store_phase(e, m, PH_AQ, 1.0 - a.ss, 1.0, a.vl, dbp, hl, a.pc, 0.0, 1.0, 1.0 - (1.0 - X3) * a.xs - X3,
+                    (1.0 - X3) * a.xs, X3);
+        store_solid_values(e, m, a.ss, a.fk, a.dh, a.hh);
+        e.set_word(m, e.nsec - 1, T);
+        e.set_word(m, e.nsec, 0.0);
+        return true;
+    }
     double xeq;
     halite(r, T, xeq);
     const Salt st = salt_of(y[2], xeq, Branch::aqueous);
@@ -280,7 +309,6 @@ bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     visb(r, T, P, 0.0, 0.0, st.xs, vl);
     solut(r, T, hsol, st.xs);
     double PG = 0.0, dg = 0.0, vg = 0.0, hg = 0.0;
-    const bool thermal = e.neq == e.nk1 || e.nb == 8;
     if (thermal) {
         PG = P;
         ncg(r, T, PG, dg, vg, hg, e.n);
@@ -319,9 +347,11 @@ bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     store_phase(e, m, PH_GAS, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, yw, 0.0, 1.0 - yw);
     store_phase(e, m, PH_AQ, 1.0 - st.ss, 1.0, vl, dbp, hl, pc, dfl, 1.0, 1.0 - (1.0 - X3) * st.xs - X3,
                 (1.0 - X3) * st.xs, X3);
-    store_solid(e, m, st.ss, fk, T, P);
+    const double dh = dhal(r, T, P), hh = hhal(r, T);
+    store_solid_values(e, m, st.ss, fk, dh, hh);
     e.set_word(m, e.nsec - 1, T);
     e.set_word(m, e.nsec, PG);
+    if (m == 1 && !thermal) a = {true, P, y[2], T, st.ss, st.xs, db, hb, vl, pc, dco2, fk, dh, hh, viswat(r)};
     return true;
 }
 
