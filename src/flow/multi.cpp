@@ -228,13 +228,18 @@ double heat_terms(Ctx& c, const Conn& cn, i64 m, const State& s1, const State& s
 // the connection's and the elements' area factors and, for the unperturbed
 // state, the phase's velocity words.
 struct Advection {
+    double af = 1.0;        // the connection's area factor this state leaves (deferred stores)
+    bool flowed = false;    // the phase flows: both elements' area factors are 1
     double k1 = 0, k2 = 0, kint = 0;
     double S1 = 0, S2 = 0, kr1 = 0, kr2 = 0, mu1 = 0, mu2 = 0, r1 = 0, r2 = 0, h1 = 0, h2 = 0, pc1 = 0, pc2 = 0;
     double fnpm = 0, w1 = 0.5, w2 = 0.5, dmobi = 0, rhox = 0, dr = 0, hnpm = 0;
 };
 
-template <int NK_ = 0, int NB_ = 0>
-inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, const State& s1, const State& s2,
+// (Full: every value the flow printout shows, and the area factors stored;
+// else only the values the terms use, with the area factors left in `a` for
+// the caller to store)
+template <int NK_ = 0, int NB_ = 0, bool Full = true>
+[[gnu::always_inline]] inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, const State& s1, const State& s2,
                       const State& u1, const State& u2, double km1, double km2, double dpx, Advection& a) {
     Run& r = c.r;
     auto& fs = r.flw;
@@ -276,28 +281,36 @@ inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, cons
         dr0 = cn.dpx0 - cn.gb * rho0 + (u2.ph(p, 6, pw) - u1.ph(p, 6, pw)) / cn.d;
         if ((dr0 > 0.0 && S2 == 0.0) || (dr0 < 0.0 && S1 == 0.0)) flows = false;
     }
+    auto put = [&](Arr<double>& v, double x) {
+        if constexpr (Full) v(cn.i) = x;
+        else if (&v == &fs.afactor) a.af = x;
+    };
+    auto put_afr = [&](i64 n) {
+        if constexpr (Full) set_afr(fs, n, 1.0);
+        else a.flowed = true;
+    };
     if (!flows) {
         fnpm = 0.0;
-        fs.afactor(cn.i) = 1.0;
-        fs.afactord(cn.i) = 1.0;
+        put(fs.afactor, 1.0);
+        put(fs.afactord, 1.0);
     } else {
         if (c.upstream == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
         else w1 = wden;
         if (r1 == 0.0) w1 = 0.0;
         if (r2 == 0.0) w1 = 1.0;
         w2 = 1.0 - w1;
-        set_afr(fs, cn.n1, 1.0);
+        put_afr(cn.n1);
         double A = 1.0;
         if (p == c.liquid) {
-            fs.afactord(cn.i) = 1.0;
-            set_afr(fs, cn.n2, 1.0);
+            put(fs.afactord, 1.0);
+            put_afr(cn.n2);
             // (a connection of non-negative ISOT has no area factor)
             if (cn.isot < 0) A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
-            fs.afactor(cn.i) = A;
+            put(fs.afactor, A);
         } else {
-            fs.afactor(cn.i) = 1.0;
-            fs.afactord(cn.i) = 1.0;
-            set_afr(fs, cn.n2, 1.0);
+            put(fs.afactor, 1.0);
+            put(fs.afactord, 1.0);
+            put_afr(cn.n2);
         }
         if (c.mop11 <= 1) {
             kint = dr0 > 0.0 ? k2 : k1;
@@ -322,6 +335,11 @@ inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, cons
         fnpm = cn.area * dr * A * dmobi * rhox;
         hnpm = w1 * h1 + w2 * h2;
     }
+    a.fnpm = fnpm;
+    a.w1 = w1;
+    a.w2 = w2;
+    a.hnpm = hnpm;
+    if constexpr (!Full) return;
     a.k1 = k1;
     a.k2 = k2;
     a.kint = kint;
@@ -337,27 +355,26 @@ inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, cons
     a.h2 = h2;
     a.pc1 = pc1;
     a.pc2 = pc2;
-    a.fnpm = fnpm;
-    a.w1 = w1;
-    a.w2 = w2;
     a.dmobi = dmobi;
     a.rhox = rhox;
     a.dr = dr;
-    a.hnpm = hnpm;
 }
 
 // The stores of a phase immobile on both sides (no gas in the brine region, no
 // solid salt): those of the full path's zero flow.
+inline void immobile_velocity(Ctx& c, const Conn& cn, i64 p) {
+    auto& fs = c.r.flw;
+    const i64 sol = (cn.i - 1) * c.nph + p;
+    fs.porvel(sol) = 0.0;
+    fs.solute1(sol) = 0.0;
+    fs.compo(sol) = 0.0;
+}
+
 inline void immobile_phase(Ctx& c, const Conn& cn, i64 p, i64 m) {
     auto& fs = c.r.flw;
     fs.afactor(cn.i) = 1.0;
     fs.afactord(cn.i) = 1.0;
-    if (m == 1) {
-        const i64 sol = (cn.i - 1) * c.nph + p;
-        fs.porvel(sol) = 0.0;
-        fs.solute1(sol) = 0.0;
-        fs.compo(sol) = 0.0;
-    }
+    if (m == 1) immobile_velocity(c, cn, p);
 }
 
 // Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
@@ -509,8 +526,9 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
 // flow changes no term, and its stores are those the last state leaves. Each
 // state's terms are summed in the order of the state-by-state path.
 template <int NK_, int NPH_, int NB_ = 0>
-void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, double (*F)[10]) {
+void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, double (*Fout)[10]) {
     auto& fs = c.r.flw;
+    double F[5][10];   // summed here (no alias of the states), stored at the end
     const i64 neq = c.neq;
     const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
     const i64 nb = NB_ > 0 ? NB_ : c.nb;
@@ -519,12 +537,14 @@ void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, doubl
     const State& u1 = a1[1];
     const State& u2 = a2[1];
     double dpx[10], km1[10], km2[10];
+    double af = 1.0;       // the connection's area factor of the last state evaluated
+    bool flowed = false;   // some phase flows in some state
     for (i64 m = 1; m <= nm; ++m) {
         const State& s1 = a1[m <= ns ? m : 1];
         const State& s2 = a2[m <= ns ? 1 : m - neq];
         for (i64 k = 1; k <= nk; ++k) F[k][m] = 0.0;
         double coni = 0.0, dtx = 0.0;
-        F[nk1][m] = heat_terms<NB_, NK_>(c, cn, m, s1, s2, coni, dtx);
+        F[nk1][m] = c.heat_flow(m) ? heat_terms<NB_, NK_>(c, cn, m, s1, s2, coni, dtx) : 0.0;
         dpx[m] = (s2.P - s1.P) / cn.d;
         km1[m] = s1.ph(3, 3, pw);
         km2[m] = s2.ph(3, 3, pw);
@@ -532,28 +552,36 @@ void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, doubl
     for (i64 p = 1; p <= nph; ++p) {
         bool still = true;
         for (i64 q = 1; q <= ns && still; ++q) still = a1[q].ph(p, 2, pw) == 0.0 && a2[q].ph(p, 2, pw) == 0.0;
-        // (a non-finite mass fraction would turn the zero flow into a NaN term)
-        for (i64 q = 1; q <= ns && still; ++q)
-            for (i64 k = 1; k <= nk; ++k)
-                still = still && std::isfinite(a1[q].ph(p, nb + k, pw)) && std::isfinite(a2[q].ph(p, nb + k, pw));
         if (still) {
-            immobile_phase(c, cn, p, 1);
+            // (a non-finite mass fraction would turn the zero flow into a NaN
+            // term; a sum of the fractions is finite only when all of them are)
+            double sum = 0.0;
+            for (i64 q = 1; q <= ns; ++q)
+                for (i64 k = 1; k <= nk; ++k) sum += a1[q].ph(p, nb + k, pw) + a2[q].ph(p, nb + k, pw);
+            still = std::isfinite(sum);
+        }
+        if (still) {
+            immobile_velocity(c, cn, p);
+            af = 1.0;
             continue;
         }
         const i64 sol = (cn.i - 1) * nph + p;
+        Advection a;
         for (i64 m = 1; m <= nm; ++m) {
             const i64 m1 = m <= ns ? m : 1, m2 = m <= ns ? 1 : m - neq;
             const State& s1 = a1[m1];
             const State& s2 = a2[m2];
             if (s1.ph(p, 2, pw) == 0.0 && s2.ph(p, 2, pw) == 0.0) {
                 const double w = 0.5, fnpm = 0.0, hnpm = 0.0;
-                immobile_phase(c, cn, p, m);
+                if (m == 1) immobile_velocity(c, cn, p);
+                af = 1.0;
                 for (i64 k = 1; k <= nk; ++k) F[k][m] += (w * s1.ph(p, nb + k, pw) + w * s2.ph(p, nb + k, pw)) * fnpm;
                 F[nk1][m] += fnpm * hnpm;
                 continue;
             }
-            Advection a;
-            advection<NK_, NB_>(c, cn, p, m, m1, m2, s1, s2, u1, u2, km1[m], km2[m], dpx[m], a);
+            advection<NK_, NB_, false>(c, cn, p, m, m1, m2, s1, s2, u1, u2, km1[m], km2[m], dpx[m], a);
+            af = a.af;
+            flowed = flowed || a.flowed;
             for (i64 k = 1; k <= nk; ++k) {
                 const double x1 = s1.ph(p, nb + k, pw), x2 = s2.ph(p, nb + k, pw);
                 F[k][m] += (a.w1 * x1 + a.w2 * x2) * a.fnpm;
@@ -562,6 +590,16 @@ void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, doubl
             if (m == 1) fs.compo(sol) = a.fnpm;
         }
     }
+    // the area factors the last state leaves (the liquid's diffusive one is 1
+    // without the saturation-dependent factors)
+    fs.afactor(cn.i) = af;
+    fs.afactord(cn.i) = 1.0;
+    if (flowed) {
+        set_afr(fs, cn.n1, 1.0);
+        set_afr(fs, cn.n2, 1.0);
+    }
+    for (i64 k = 1; k <= nk1; ++k)
+        for (i64 m = 1; m <= nm; ++m) Fout[k][m] = F[k][m];
 }
 
 }  // namespace
