@@ -202,7 +202,16 @@ bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie
 }
 
 void visb(double T, double xs, i64 ie14, double viswat, double& mu) {
-    const double muw = vish2o_kernel(T, viswat);
+    // the salt state of an element repeats the temperature and water density
+    // of its first state: the water viscosity is kept per thread by them
+    thread_local Memo<2, 1> memo;
+    double muw = 0.0;
+    if (const auto* v = memo.find({T, viswat})) {
+        muw = (*v)[0];
+    } else {
+        muw = vish2o_kernel(T, viswat);
+        memo.put({T, viswat}, {muw});
+    }
     if (ie14 > 0) {
         mu = muw;
         return;

@@ -1,5 +1,6 @@
 #include "fluid/eos.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -697,17 +698,21 @@ void dump(Run& r, i64 nlast) {
 constexpr i64 kParallelElements = 2000;
 
 i64 parallel_pass(Run& r, i64 nlast) {
-    struct Result {
-        i64 fail = 0;
+    // Elements that leave messages or fail are noted by their thread (most
+    // leave nothing, so nothing is kept per element), and the notes are taken
+    // in element order afterwards.
+    struct Note {
+        i64 n = 0, fail = 0;
         std::vector<std::string> lines, screen_lines;
     };
-    std::vector<Result> res(static_cast<std::size_t>(nlast));
+    std::vector<Note> notes;
     std::exception_ptr error;
     std::atomic<i64> first_fail{nlast + 1};
 #pragma omp parallel
     {
         EvalScratch scratch;
         eval_scratch() = &scratch;
+        std::vector<Note> mine;
 #pragma omp for schedule(dynamic, 64)
         for (i64 n = 1; n <= nlast; ++n) {
             if (n > first_fail.load(std::memory_order_relaxed)) continue;  // a serial pass stops at the failure
@@ -723,7 +728,9 @@ i64 parallel_pass(Run& r, i64 nlast) {
                 });
                 ok = false;
             }
-            Result& o = res[static_cast<std::size_t>(n - 1)];
+            if (ok && scratch.lines.empty() && scratch.screen_lines.empty()) continue;
+            Note& o = mine.emplace_back();
+            o.n = n;
             o.fail = ok ? 0 : (scratch.fail != 0 ? scratch.fail : 3);
             o.lines.swap(scratch.lines);
             o.screen_lines.swap(scratch.screen_lines);
@@ -734,20 +741,22 @@ i64 parallel_pass(Run& r, i64 nlast) {
             }
         }
         eval_scratch() = nullptr;
+        if (!mine.empty())
+            critical([&] {
+                for (auto& o : mine) notes.push_back(std::move(o));
+            });
     }
     if (error) std::rethrow_exception(error);
-    i64 done = nlast;
-    for (i64 n = 1; n <= nlast; ++n) {
-        const Result& o = res[static_cast<std::size_t>(n - 1)];
+    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.n < b.n; });
+    for (const Note& o : notes) {
         for (const auto& l : o.lines) listing(r, l);
         for (const auto& l : o.screen_lines) screen(r, l);
         if (o.fail != 0) {
             r.flw.konit.fail = o.fail;
-            done = n;
-            break;
+            return o.n;
         }
     }
-    return done;
+    return nlast;
 }
 
 }  // namespace
