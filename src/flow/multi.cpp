@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/fixed_format.hpp"
 #include "flow/flow_needs.hpp"
@@ -113,6 +114,9 @@ struct Ctx {
     bool diffusion = false;    // NB = 8 with more than one component: diffusive fluxes
     bool need_kh = false;      // the harmonic-mean permeability is used or printed
     bool plain = false;        // no diffusion and no per-phase printout
+    // per element and phase (n - 1) NPH + p: immobile in every state of the
+    // element, with finite mass fractions (set for the phase-by-phase path)
+    const unsigned char* still = nullptr;
     Ctx(Run& run) : r(run) {
         const auto& nn = r.drv.nn;
         nk = nn.nk;
@@ -550,17 +554,7 @@ void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, doubl
         km2[m] = s2.ph(3, 3, pw);
     }
     for (i64 p = 1; p <= nph; ++p) {
-        bool still = true;
-        for (i64 q = 1; q <= ns && still; ++q) still = a1[q].ph(p, 2, pw) == 0.0 && a2[q].ph(p, 2, pw) == 0.0;
-        if (still) {
-            // (a non-finite mass fraction would turn the zero flow into a NaN
-            // term; a sum of the fractions is finite only when all of them are)
-            double sum = 0.0;
-            for (i64 q = 1; q <= ns; ++q)
-                for (i64 k = 1; k <= nk; ++k) sum += a1[q].ph(p, nb + k, pw) + a2[q].ph(p, nb + k, pw);
-            still = std::isfinite(sum);
-        }
-        if (still) {
+        if (c.still[(cn.n1 - 1) * nph + p - 1] && c.still[(cn.n2 - 1) * nph + p - 1]) {
             immobile_velocity(c, cn, p);
             af = 1.0;
             continue;
@@ -751,6 +745,28 @@ void multi(Run& r) {
     // no diffusion and no flow printout: connections other than wellbores and
     // the saturation-dependent area factors of ISOT -10 to -12 go phase by phase
     const bool plain_path = c.plain && mop3 < 6;
+    // Phases immobile in every state of an element: on both sides of a
+    // connection their zero flow changes no term. (A non-finite mass fraction
+    // would turn the zero flow into a NaN term; a sum of the fractions is
+    // finite only when all of them are.)
+    std::vector<unsigned char> still;
+    if (plain_path) {
+        still.assign(static_cast<std::size_t>(nel * nph), 0);
+        const i64 pw = nn.phase_words, nb = nn.nb;
+#pragma omp parallel for schedule(static) if (nel >= 2000 && omp_get_max_threads() > 1)
+        for (i64 n = 1; n <= nel; ++n)
+            for (i64 p = 1; p <= nph; ++p) {
+                bool st = true;
+                double sum = 0.0;
+                for (i64 q = 1; q <= neq + 1 && st; ++q) {
+                    const State s{c.state_ptr(n, q), 0.0};
+                    st = s.ph(p, 2, pw) == 0.0;
+                    for (i64 k = 1; k <= nk; ++k) sum += s.ph(p, nb + k, pw);
+                }
+                still[static_cast<std::size_t>((n - 1) * nph + p - 1)] = st && std::isfinite(sum);
+            }
+        c.still = still.data();
+    }
     // The flows of all 2 NEQ + 1 flow states of one connection.
     auto flows = [&](Conn& cn, double (*F)[10]) {
         const i64 n1 = cn.n1, n2 = cn.n2;
