@@ -19,9 +19,13 @@ constexpr i64 DOT_CHUNK = 4096;
 bool forks(i64 count, i64 threshold) { return count >= threshold && omp_get_max_threads() > 1 && !omp_in_parallel(); }
 
 // A site times the way it does not take again once the way it takes has
-// cost this many times what the other way cost when last timed, so that
-// timing a slow way adds at most a few per cent.
+// cost this many times what the other way cost at its best of late, so that
+// timing a slow way adds at most a few per cent; each such timing that
+// leaves the choice as it was doubles the wait, up to MAX_BACKOFF times, so
+// that a way whose calls are often slowed by the host is timed ever more
+// rarely, while a single slow call cannot keep a way untimed for long.
 constexpr double RETIME_AFTER = 40.0;
+constexpr double MAX_BACKOFF = 64.0;
 
 template <int B>
 inline void mat_vec_sub(const double* __restrict a, const double* __restrict x, double* __restrict s) {
@@ -596,13 +600,26 @@ double ForkTuner::rate(int way) const {
     return calls_[way] == 2 ? std::min(s[0], s[1]) : s[0];
 }
 
+double ForkTuner::best(int way) const {
+    const i64 k = std::min<i64>(calls_[way], 3);
+    double b = per_item_[way][0];
+    for (i64 q = 1; q < k; ++q) b = std::min(b, per_item_[way][q]);
+    return b;
+}
+
 int ForkTuner::choose(i64 count) {
     if (calls_[0] == 0) return 0;
     if (!warm_ || calls_[1] < 2) return 1;
-    int m = rate(1) < rate(0) ? 1 : 0;
-    if (spent_ >= RETIME_AFTER * rate(1 - m) * static_cast<double>(count)) {
-        m = 1 - m;
+    const int m = rate(1) < rate(0) ? 1 : 0;
+    if (m != chosen_) {   // a new choice: the other way is timed again soon
+        chosen_ = m;
+        backoff_ = 1.0;
         spent_ = 0.0;
+    }
+    if (spent_ >= RETIME_AFTER * backoff_ * best(1 - m) * static_cast<double>(count)) {
+        spent_ = 0.0;
+        backoff_ = std::min(2.0 * backoff_, MAX_BACKOFF);
+        return 1 - m;
     }
     return m;
 }

@@ -39,8 +39,8 @@ inline ForkPolicy fork_policy = ForkPolicy::timed;
 // faster per item (the median of its last three, so that one call slowed by
 // the host never flips the choice; the lower of two while there are two), and
 // times the other way again once the chosen one has cost many times what the
-// other cost when last timed (at most a few per cent spent on the slower
-// way). A host whose other load makes the team wait for descheduled threads
+// other cost at its best of late (at most a few per cent spent on the slower
+// way, less each time the choice stands). A host whose other load makes the team wait for descheduled threads
 // keeps the loop on one thread; a quiet one gets the team. One tuner per site
 // and calling thread.
 class ForkTuner {
@@ -58,10 +58,13 @@ public:
 
 private:
     double rate(int way) const;
+    double best(int way) const;
     double per_item_[2][3] = {};    // seconds per item of the last three calls each way
     i64 calls_[2] = {0, 0};
     bool warm_ = false;             // the team's first call has been made (and not counted)
     double spent_ = 0.0;            // seconds spent since the other way was last timed
+    double backoff_ = 1.0;          // factor of the wait before the other way is timed again
+    int chosen_ = -1;               // the way the medians chose last
     double t0_ = 0.0;
     i64 count_ = 0;
     int mode_ = -1;                 // the way the current call runs, -1 when untimed

@@ -298,4 +298,12 @@ TEST(ForkTuner, TakesTheFasterWayAndIsNotMisledByOneSlowCall) {
     Spent s;
     run(t, 1000, 10.0, 3.0, s);
     EXPECT_EQ(s.last, 1);
+    // two team calls in a row that lost a time slice of the host (a thousand
+    // times their cost): back on the team after a few dozen calls
+    for (int k = 0; k < 2; ++k) t.record(1, 1000, 3000.0);
+    EXPECT_EQ(t.choose(1000), 0);
+    Spent after;
+    run(t, 100, 10.0, 3.0, after);
+    EXPECT_EQ(after.last, 1);
+    EXPECT_GT(after.way[1], 3.0 * 10);
 }
