@@ -133,13 +133,14 @@ inline void wait_levels(const LevelCounter& c, i32 levels) {
     }
 }
 
-// Runs f(slot) over the positions 0 .. nb-1 of a level-ordered row list
-// (levels starting at `ptr`); rows of one level are independent, so
-// on one thread this order respects every dependency. On a team each thread
-// takes its part of each level after the waits of the plan, so every row
-// still reads only finished rows and its arithmetic is unchanged.
+// Runs f(slot) over the storage positions 0 .. nb-1 of a factor, which on
+// one thread is the sweep's natural order. On a team each thread takes its
+// part of the runs of each level (`ptr`, `runs`, `rows`; `slot`: storage
+// position of each row) after the waits of the plan, so every row still
+// reads only finished rows and its arithmetic is unchanged.
 template <class F>
-void sweep(i32 nb, const std::vector<i32>& ptr, const SweepPlan& plan, F f) {
+void sweep(i32 nb, const std::vector<i32>& ptr, const std::vector<i32>& runs, const std::vector<i32>& rows,
+           const std::vector<i32>& slot, const SweepPlan& plan, F f) {
     static thread_local ForkTuner t;
     const int team = plan.team;
     if (team < 2 || team != omp_get_max_threads() || !t.start(nb, fork_rows)) {
@@ -152,6 +153,8 @@ void sweep(i32 nb, const std::vector<i32>& ptr, const SweepPlan& plan, F f) {
     const i32* wp = plan.wptr.data();
     const i32* wt = plan.wthread.data();
     const i32* wl = plan.wlevels.data();
+    const i32* rw = rows.data();
+    const i32* sl = slot.data();
 #pragma omp parallel num_threads(team)
     {
         if (omp_get_num_threads() != team) {
@@ -165,8 +168,8 @@ void sweep(i32 nb, const std::vector<i32>& ptr, const SweepPlan& plan, F f) {
                 const i64 w = static_cast<i64>(me) * nlev + l;
                 for (i32 q = wp[w]; q < wp[w + 1]; ++q) wait_levels(done[static_cast<std::size_t>(wt[q])], wl[q]);
                 const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
-                const i32 k1 = part_begin(l0, l1, me + 1, team);
-                for (i32 k = part_begin(l0, l1, me, team); k < k1; ++k) f(k);
+                const i32 q1 = runs[static_cast<std::size_t>(part_begin(l0, l1, me + 1, team))];
+                for (i32 q = runs[static_cast<std::size_t>(part_begin(l0, l1, me, team))]; q < q1; ++q) f(sl[rw[q]]);
                 mine.done.store(l + 1, std::memory_order_release);
             }
         }
@@ -226,7 +229,7 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     const i32* uc = m.ucol.data();
     const i32* ls = m.lslot.data();
     const i32* us = m.uslot.data();
-    const i32* lrow = m.lo_rows.data();
+    const i32* lrow = m.lrow.data();
     double* lv = m.lval.data();
     double* uv = m.uval.data();
     rows_for(nb, [&](i32 i) {
@@ -234,7 +237,7 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
         for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[ls[i]]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
         for (i64 t = 0; t < nu * BB; ++t) uv[static_cast<i64>(up[us[i]]) * BB + t] = av[static_cast<i64>(dg[i]) * BB + t];
     });
-    sweep(nb, m.lo_ptr, m.lo_plan, [&](i32 slot) {
+    sweep(nb, m.lo_ptr, m.lo_runs, m.lo_rows, m.lslot, m.lo_plan, [&](i32 slot) {
         const i32 i = lrow[slot];
         const i32 l0 = lp[slot], l1 = lp[slot + 1], u0 = up[us[i]], u1 = up[us[i] + 1];
         for (i32 p = l0; p < l1; ++p) {
@@ -284,19 +287,19 @@ void solve_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict b
     const i32* __restrict lc = m.lcol.data();
     const i32* __restrict up = m.uptr.data();
     const i32* __restrict uc = m.ucol.data();
-    const i32* __restrict lrow = m.lo_rows.data();
-    const i32* __restrict urow = m.up_rows.data();
+    const i32* __restrict lrow = m.lrow.data();
+    const i32* __restrict urow = m.urow.data();
     const double* __restrict lv = m.lval.data();
     const double* __restrict uv = m.uval.data();
     // each sweep reads its factor in storage order
-    sweep(nb, m.lo_ptr, m.lo_plan, [=](i32 slot) {
+    sweep(nb, m.lo_ptr, m.lo_runs, m.lo_rows, m.lslot, m.lo_plan, [=](i32 slot) {
         const i64 i = lrow[slot];
         double s[B];
         for (int r = 0; r < B; ++r) s[r] = b[i * B + r];
         for (i32 p = lp[slot]; p < lp[slot + 1]; ++p) mat_vec_sub<B>(lv + static_cast<i64>(p) * BB, x + static_cast<i64>(lc[p]) * B, s);
         for (int r = 0; r < B; ++r) x[i * B + r] = s[r];
     });
-    sweep(nb, m.up_ptr, m.up_plan, [=](i32 slot) {
+    sweep(nb, m.up_ptr, m.up_runs, m.up_rows, m.uslot, m.up_plan, [=](i32 slot) {
         const i64 i = urow[slot];
         const i32 u0 = up[slot], u1 = up[slot + 1];
         double s[B];
@@ -357,29 +360,61 @@ template <int B> struct Num { static void run(const BlockCsr& a, BlockIlu& m) { 
 template <int B> struct Sol { static void run(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { solve_impl<B>(a, m, b, x); } };
 template <int B> struct SolT { static void run(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { solve_t_impl<B>(a, m, b, x); } };
 
-// Level of every row: one more than the highest level it depends on.
-void levels(const BlockCsr& a, bool lower, std::vector<i32>& ptr, std::vector<i32>& rows) {
+// Levels of a sweep over runs of consecutive rows. The forward sweep's runs
+// are taken in ascending order; a run is at most SWEEP_RUN rows long and a
+// new one starts at every row that does not depend on the row before it
+// (so that runs do not chain the rows of different grid lines into one).
+// The backward sweep's runs are the same mirrored: descending, a new one at
+// every row that does not depend on the row after it. A run's level is one
+// more than the highest level of the runs its rows depend on (a dependency
+// inside the run is met by taking its rows in the sweep's order). `ptr`:
+// first run of every level; `runs`: first position of every run in `rows`,
+// which lists the rows run by run, the runs of a level in sweep order.
+void levels(const BlockCsr& a, bool lower, std::vector<i32>& ptr, std::vector<i32>& runs, std::vector<i32>& rows) {
     const i32 nb = a.nb;
-    std::vector<i32> lev(static_cast<std::size_t>(nb), 0);
-    i32 top = 0;
-    auto visit = [&](i32 i) {
-        i32 l = 0;
-        const i32 b0 = lower ? a.rowptr[static_cast<std::size_t>(i)] : a.diag[static_cast<std::size_t>(i)] + 1;
-        const i32 b1 = lower ? a.diag[static_cast<std::size_t>(i)] : a.rowptr[static_cast<std::size_t>(i) + 1];
-        for (i32 p = b0; p < b1; ++p) l = std::max(l, lev[static_cast<std::size_t>(a.col[static_cast<std::size_t>(p)])] + 1);
-        lev[static_cast<std::size_t>(i)] = l;
-        top = std::max(top, l);
+    // on the row before (forward) or after (backward)
+    auto on_neighbour = [&](i32 i) {
+        const auto si = static_cast<std::size_t>(i);
+        if (lower) return a.diag[si] > a.rowptr[si] && a.col[static_cast<std::size_t>(a.diag[si] - 1)] == i - 1;
+        return a.diag[si] + 1 < a.rowptr[si + 1] && a.col[static_cast<std::size_t>(a.diag[si] + 1)] == i + 1;
     };
-    if (lower)
-        for (i32 i = 0; i < nb; ++i) visit(i);
-    else
-        for (i32 i = nb - 1; i >= 0; --i) visit(i);
+    std::vector<i32> first, run_of(static_cast<std::size_t>(nb));
+    for (i32 k = 0; k < nb; ++k) {
+        const i32 i = lower ? k : nb - 1 - k;
+        if (first.empty() || std::abs(i - first.back()) >= SWEEP_RUN || !on_neighbour(i)) first.push_back(i);
+        run_of[static_cast<std::size_t>(i)] = static_cast<i32>(first.size()) - 1;
+    }
+    const i32 ns = static_cast<i32>(first.size());
+    first.push_back(lower ? nb : -1);
+    std::vector<i32> lev(static_cast<std::size_t>(ns), 0);
+    i32 top = 0;
+    for (i32 r = 0; r < ns; ++r) {
+        i32 l = 0;
+        for (i32 i = first[static_cast<std::size_t>(r)]; i != first[static_cast<std::size_t>(r) + 1]; i += lower ? 1 : -1) {
+            const i32 b0 = lower ? a.rowptr[static_cast<std::size_t>(i)] : a.diag[static_cast<std::size_t>(i)] + 1;
+            const i32 b1 = lower ? a.diag[static_cast<std::size_t>(i)] : a.rowptr[static_cast<std::size_t>(i) + 1];
+            for (i32 p = b0; p < b1; ++p) {
+                const i32 rj = run_of[static_cast<std::size_t>(a.col[static_cast<std::size_t>(p)])];
+                if (rj != r) l = std::max(l, lev[static_cast<std::size_t>(rj)] + 1);
+            }
+        }
+        lev[static_cast<std::size_t>(r)] = l;
+        top = std::max(top, l);
+    }
     ptr.assign(static_cast<std::size_t>(top) + 2, 0);
-    for (i32 i = 0; i < nb; ++i) ++ptr[static_cast<std::size_t>(lev[static_cast<std::size_t>(i)]) + 1];
+    for (i32 r = 0; r < ns; ++r) ++ptr[static_cast<std::size_t>(lev[static_cast<std::size_t>(r)]) + 1];
     for (std::size_t l = 1; l < ptr.size(); ++l) ptr[l] += ptr[l - 1];
-    rows.assign(static_cast<std::size_t>(nb), 0);
+    std::vector<i32> order(static_cast<std::size_t>(ns));
     std::vector<i32> fill(ptr.begin(), ptr.end() - 1);
-    for (i32 i = 0; i < nb; ++i) rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(lev[static_cast<std::size_t>(i)])]++)] = i;
+    for (i32 r = 0; r < ns; ++r) order[static_cast<std::size_t>(fill[static_cast<std::size_t>(lev[static_cast<std::size_t>(r)])]++)] = r;
+    runs.assign(static_cast<std::size_t>(ns) + 1, 0);
+    rows.clear();
+    rows.reserve(static_cast<std::size_t>(nb));
+    for (i32 k = 0; k < ns; ++k) {
+        const auto r = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        for (i32 i = first[r]; i != first[r + 1]; i += lower ? 1 : -1) rows.push_back(i);
+        runs[static_cast<std::size_t>(k) + 1] = static_cast<i32>(rows.size());
+    }
 }
 
 // The waits of every thread before every level when a team of `team`
@@ -387,8 +422,8 @@ void levels(const BlockCsr& a, bool lower, std::vector<i32>& ptr, std::vector<i3
 // levels it must have finished, listed only when more than the thread's
 // earlier waits already asked of it. No plan when the levels are too narrow
 // to share (fewer than `sweep_rows_per_thread` rows per thread on average).
-void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, const std::vector<i32>& rows, int team,
-                SweepPlan& p) {
+void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, const std::vector<i32>& runs,
+                const std::vector<i32>& rows, int team, SweepPlan& p) {
     p = SweepPlan{};
     const i32 nb = a.nb, nlev = static_cast<i32>(ptr.size()) - 1;
     if (team < 2 || nlev < 1 || nb / nlev < sweep_rows_per_thread * team) return;
@@ -396,7 +431,8 @@ void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, cons
     for (i32 l = 0; l < nlev; ++l) {
         const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
         for (int t = 0; t < team; ++t)
-            for (i32 k = part_begin(l0, l1, t, team); k < part_begin(l0, l1, t + 1, team); ++k) {
+            for (i32 k = runs[static_cast<std::size_t>(part_begin(l0, l1, t, team))];
+                 k < runs[static_cast<std::size_t>(part_begin(l0, l1, t + 1, team))]; ++k) {
                 lev[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])] = l;
                 own[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])] = t;
             }
@@ -408,7 +444,8 @@ void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, cons
         for (i32 l = 0; l < nlev; ++l) {
             std::fill(need.begin(), need.end(), 0);
             const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
-            for (i32 k = part_begin(l0, l1, t, team); k < part_begin(l0, l1, t + 1, team); ++k) {
+            for (i32 k = runs[static_cast<std::size_t>(part_begin(l0, l1, t, team))];
+                 k < runs[static_cast<std::size_t>(part_begin(l0, l1, t + 1, team))]; ++k) {
                 const auto i = static_cast<std::size_t>(rows[static_cast<std::size_t>(k)]);
                 const i32 b0 = lower ? a.rowptr[i] : a.diag[i] + 1;
                 const i32 b1 = lower ? a.diag[i] : a.rowptr[i + 1];
@@ -434,8 +471,8 @@ void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, cons
 
 void plan_sweeps(const BlockCsr& a, BlockIlu& m) {
     const int team = omp_get_max_threads();
-    plan_sweep(a, true, m.lo_ptr, m.lo_rows, team, m.lo_plan);
-    plan_sweep(a, false, m.up_ptr, m.up_rows, team, m.up_plan);
+    plan_sweep(a, true, m.lo_ptr, m.lo_runs, m.lo_rows, team, m.lo_plan);
+    plan_sweep(a, false, m.up_ptr, m.up_runs, m.up_rows, team, m.up_plan);
     m.plan_team = team;
 }
 
@@ -554,15 +591,19 @@ void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
     const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
     m.b = a.b;
     m.nb = nb;
-    levels(a, true, m.lo_ptr, m.lo_rows);
-    levels(a, false, m.up_ptr, m.up_rows);
+    levels(a, true, m.lo_ptr, m.lo_runs, m.lo_rows);
+    levels(a, false, m.up_ptr, m.up_runs, m.up_rows);
+    m.lrow.assign(static_cast<std::size_t>(nb), 0);
+    m.urow.assign(static_cast<std::size_t>(nb), 0);
     m.lslot.assign(static_cast<std::size_t>(nb), 0);
     m.uslot.assign(static_cast<std::size_t>(nb), 0);
     m.lptr.assign(static_cast<std::size_t>(nb) + 1, 0);
     m.uptr.assign(static_cast<std::size_t>(nb) + 1, 0);
     for (i32 q = 0; q < nb; ++q) {
         const auto sq = static_cast<std::size_t>(q);
-        const auto li = static_cast<std::size_t>(m.lo_rows[sq]), ui = static_cast<std::size_t>(m.up_rows[sq]);
+        m.lrow[sq] = q;
+        m.urow[sq] = nb - 1 - q;
+        const auto li = static_cast<std::size_t>(m.lrow[sq]), ui = static_cast<std::size_t>(m.urow[sq]);
         m.lslot[li] = q;
         m.uslot[ui] = q;
         m.lptr[sq + 1] = m.lptr[sq] + (a.diag[li] - a.rowptr[li]);

@@ -114,20 +114,25 @@ struct SweepPlan {
     std::vector<i32> wlevels;    // the levels it must have finished
 };
 
+// Longest run of consecutive rows a level sweep takes as one unit, so that
+// it reads and writes its vectors a run at a time.
+inline constexpr int SWEEP_RUN = 8;
+
 // Block ILU(0) on the pattern of A: L scaled by the pivot-block inverses,
-// and the pivot-block inverse and the eliminated upper blocks of each row.
-// Each factor is stored in the order its sweep visits the rows (level by
-// level, rows of a level in ascending order), so that a sweep, and each
-// thread's part of every level, reads its factor forwards.
+// and the pivot-block inverse and the eliminated upper blocks of each row,
+// each factor stored in the order one thread sweeps it (L row by row, U
+// last row first), so that the sweeps read it forwards. A team sweeps by
+// levels of runs of consecutive rows, each run a stretch of the factor.
 struct BlockIlu {
     int b = 0;
     i32 nb = 0;
-    std::vector<i32> lo_ptr, lo_rows; // levels of the forward sweep and their rows
-    std::vector<i32> up_ptr, up_rows; // the same for the backward sweep
-    std::vector<i32> lslot, uslot;    // position of each row in lo_rows and up_rows
-    std::vector<i32> lptr, lcol;      // lower blocks of row lo_rows[q] at lptr[q] .. lptr[q+1]
+    std::vector<i32> lo_ptr, lo_runs, lo_rows; // forward sweep: first run of each level, first row of each run, the rows
+    std::vector<i32> up_ptr, up_runs, up_rows; // the same for the backward sweep
+    std::vector<i32> lrow, urow;      // row stored at each position of L and of U
+    std::vector<i32> lslot, uslot;    // position of each row in L and in U
+    std::vector<i32> lptr, lcol;      // lower blocks of row lrow[q] at lptr[q] .. lptr[q+1]
     std::vector<double> lval;
-    std::vector<i32> uptr, ucol;      // row up_rows[q] at uptr[q]: its pivot inverse, then its upper blocks
+    std::vector<i32> uptr, ucol;      // row urow[q] at uptr[q]: its pivot inverse, then its upper blocks
     std::vector<double> uval;
     SweepPlan lo_plan, up_plan;       // both sweeps on a team of plan_team threads
     int plan_team = 0;
