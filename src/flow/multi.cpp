@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/fixed_format.hpp"
 #include "flow/flow_needs.hpp"
@@ -84,8 +85,8 @@ using detail::size_arrays;
 
 // The view of one element state that the flow terms read.
 struct State {
-    const double* w;   // word 1 of the state in secpar is w[1]
-    double P;          // pressure of the state
+    const double* w = nullptr;   // word 1 of the state in secpar is w[1]
+    double P = 0.0;              // pressure of the state
     double ph(i64 p, i64 word, i64 pw) const { return w[(p - 1) * pw + word]; }
 };
 
@@ -113,6 +114,9 @@ struct Ctx {
     bool diffusion = false;    // NB = 8 with more than one component: diffusive fluxes
     bool need_kh = false;      // the harmonic-mean permeability is used or printed
     bool plain = false;        // no diffusion and no per-phase printout
+    // per element and phase (n - 1) NPH + p: immobile in every state of the
+    // element, with finite mass fractions (set for the phase-by-phase path)
+    const unsigned char* still = nullptr;
     Ctx(Run& run) : r(run) {
         const auto& nn = r.drv.nn;
         nk = nn.nk;
@@ -184,26 +188,17 @@ void apply_kthermfac(Ctx& c, i64 n, double& K) {
     }
 }
 
-// Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
-// NK_ and NPH_ fix the component and phase counts at compile time for the
-// common modules (0: taken from the run).
-template <int NK_, int NPH_, int NB_ = 0>
-void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
-                const State& u2, double* Fout) {
-    // the terms are summed in a local array (it aliases no state word) and
-    // stored once at the end
-    double F[5];
+// Conduction and radiation between the two states: the heat flow a flow state
+// starts from (0 when it is not needed).
+template <int NB_ = 0, int NK_ = 0>
+double heat_terms(Ctx& c, const Conn& cn, i64 m, const State& s1, const State& s2, double& coni, double& dtx) {
     Run& r = c.r;
-    auto& fs = r.flw;
-    const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
     const i64 nb = NB_ > 0 ? NB_ : c.nb;
-    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
-    for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
+    const i64 pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
+    double f = 0.0;
     const double P1 = s1.P, P2 = s2.P;
-    const double dpx = (P2 - P1) / cn.d;
     const double T1 = s1.w[c.nsec - 1], T2 = s2.w[c.nsec - 1];
     const double c12 = cn.c12;
-    double coni = 0.0, dtx = 0.0;
     const bool heat = c.heat_flow(m);
     if (c12 >= 0.0 && heat) {
         double K1 = el_conductivity(c, cn.n1, cn.mat1, cn.phi1, 1.0 - s1.ph(1, 1, pw));
@@ -224,12 +219,188 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         if (cn.del2 == 0.0) coni = K1;
         else if (cn.del1 == 0.0) coni = K2;
         dtx = (T2 - T1) / cn.d;
-        F[nk1] = cn.area * coni * dtx;
+        f = cn.area * coni * dtx;
     }
     if (c12 != 0.0 && heat) {
         const double a = T2 + 273.15, b = T1 + 273.15;
-        F[nk1] += cn.area * 5.6687e-8 * std::fabs(c12) * (a * a * a * a - b * b * b * b);
+        f += cn.area * 5.6687e-8 * std::fabs(c12) * (a * a * a * a - b * b * b * b);
     }
+    return f;
+}
+
+// The advective flow of phase p between the two states of flow state m; sets
+// the connection's and the elements' area factors and, for the unperturbed
+// state, the phase's velocity words.
+struct Advection {
+    double af = 1.0;        // the connection's area factor this state leaves (deferred stores)
+    bool flowed = false;    // the phase flows: both elements' area factors are 1
+    double k1 = 0, k2 = 0, kint = 0;
+    double S1 = 0, S2 = 0, kr1 = 0, kr2 = 0, mu1 = 0, mu2 = 0, r1 = 0, r2 = 0, h1 = 0, h2 = 0, pc1 = 0, pc2 = 0;
+    double fnpm = 0, w1 = 0.5, w2 = 0.5, dmobi = 0, rhox = 0, dr = 0, hnpm = 0;
+};
+
+// (Full: every value the flow printout shows, and the area factors stored;
+// else only the values the terms use, with the area factors left in `a` for
+// the caller to store)
+template <int NK_ = 0, int NB_ = 0, bool Full = true>
+[[gnu::always_inline]] inline void advection(Ctx& c, const Conn& cn, i64 p, i64 m, i64 m1, i64 m2, const State& s1, const State& s2,
+                      const State& u1, const State& u2, double km1, double km2, double dpx, Advection& a) {
+    Run& r = c.r;
+    auto& fs = r.flw;
+    const i64 pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
+    const i64 nph = c.nph;
+    const double P1 = s1.P, P2 = s2.P;
+    double k1 = cn.k1, k2 = cn.k2;
+    if (!cn.fixed_k) detail::side_permeabilities(r, cn, k1, k2);
+    if (p == 1) {
+        k1 *= 1.0 + cn.kl1 / P1;
+        k2 *= 1.0 + cn.kl2 / P2;
+    }
+    k1 *= km1;
+    k2 *= km2;
+    const i64 sol = (cn.i - 1) * nph + p;
+    if (cn.wellbore && p == 2 && c.iter <= 3 && std::fabs(cn.u_prev) > 1.4e-5)
+        wellboresim(r, cn.i, cn.n1, cn.n2, cn.mat1, cn.mat2, cn.del1, cn.del2, cn.d, k1, k2, cn.gb,
+                    std::fabs(cn.u_prev), dpx, m1, m2);
+    const double kh = c.need_kh ? cn.H(k1, k2) : 0.0;
+    if (m == 1) {
+        fs.porvel(sol) = 0.0;
+        fs.solute1(sol) = 0.0;
+    }
+    double S1 = s1.ph(p, 1, pw), S2 = s2.ph(p, 1, pw);
+    double kr1 = s1.ph(p, 2, pw), kr2 = s2.ph(p, 2, pw);
+    const double mu1 = s1.ph(p, 3, pw), mu2 = s2.ph(p, 3, pw);
+    const double r1 = s1.ph(p, 4, pw), r2 = s2.ph(p, 4, pw);
+    const double h1 = s1.ph(p, 5, pw), h2 = s2.ph(p, 5, pw);
+    const double pc1 = s1.ph(p, 6, pw), pc2 = s2.ph(p, 6, pw);
+    double fnpm = 0.0, w1 = 0.5, w2 = 0.5;
+    bool flows = !(kr1 == 0.0 && kr2 == 0.0) && k1 != 0.0 && k2 != 0.0;
+    double wden = 0.5, rhox = 0.0, dr = 0.0, dr0 = 0.0, dmobi = 0.0, hnpm = 0.0, kint = 0.0;
+    if (flows) {
+        if (r1 == 0.0) wden = 0.0;
+        else if (r2 == 0.0) wden = 1.0;
+        rhox = wden * r1 + (1.0 - wden) * r2;
+        dr = dpx - cn.gb * rhox + (pc2 - pc1) / cn.d;
+        const double rho0 = wden * u1.ph(p, 4, pw) + (1.0 - wden) * u2.ph(p, 4, pw);
+        dr0 = cn.dpx0 - cn.gb * rho0 + (u2.ph(p, 6, pw) - u1.ph(p, 6, pw)) / cn.d;
+        if ((dr0 > 0.0 && S2 == 0.0) || (dr0 < 0.0 && S1 == 0.0)) flows = false;
+    }
+    auto put = [&](Arr<double>& v, double x) {
+        if constexpr (Full) v(cn.i) = x;
+        else if (&v == &fs.afactor) a.af = x;
+    };
+    auto put_afr = [&](i64 n) {
+        if constexpr (Full) set_afr(fs, n, 1.0);
+        else a.flowed = true;
+    };
+    if (!flows) {
+        fnpm = 0.0;
+        put(fs.afactor, 1.0);
+        put(fs.afactord, 1.0);
+    } else {
+        if (c.upstream == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
+        else w1 = wden;
+        if (r1 == 0.0) w1 = 0.0;
+        if (r2 == 0.0) w1 = 1.0;
+        w2 = 1.0 - w1;
+        put_afr(cn.n1);
+        double A = 1.0;
+        if (p == c.liquid) {
+            put(fs.afactord, 1.0);
+            put_afr(cn.n2);
+            // (a connection of non-negative ISOT has no area factor)
+            if (cn.isot < 0) A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
+            put(fs.afactor, A);
+        } else {
+            put(fs.afactor, 1.0);
+            put(fs.afactord, 1.0);
+            put_afr(cn.n2);
+        }
+        if (c.mop11 <= 1) {
+            kint = dr0 > 0.0 ? k2 : k1;
+            if (cn.del1 == 0.0) kint = k2;
+            if (cn.del2 == 0.0) kint = k1;
+            dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
+        } else if (c.mop11 != 4) {
+            kint = kh;
+            if (cn.del1 == 0.0) kint = k2;
+            if (cn.del2 == 0.0) kint = k1;
+            dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
+        } else {
+            kint = kh;
+            dmobi = cn.H(k1 * kr1 / mu1, k2 * kr2 / mu2);
+        }
+        if (m == 1) {
+            fs.solute1(sol) = dmobi * dr;
+            const double den = w1 * S1 * cn.phi1 + w2 * S2 * cn.phi2;
+            if (den != 0.0) fs.porvel(sol) = dmobi * dr / den;
+        }
+        if (c.mop18 == 0 || S1 == 0.0 || S2 == 0.0) rhox = w1 * r1 + w2 * r2;
+        fnpm = cn.area * dr * A * dmobi * rhox;
+        hnpm = w1 * h1 + w2 * h2;
+    }
+    a.fnpm = fnpm;
+    a.w1 = w1;
+    a.w2 = w2;
+    a.hnpm = hnpm;
+    if constexpr (!Full) return;
+    a.k1 = k1;
+    a.k2 = k2;
+    a.kint = kint;
+    a.S1 = S1;
+    a.S2 = S2;
+    a.kr1 = kr1;
+    a.kr2 = kr2;
+    a.mu1 = mu1;
+    a.mu2 = mu2;
+    a.r1 = r1;
+    a.r2 = r2;
+    a.h1 = h1;
+    a.h2 = h2;
+    a.pc1 = pc1;
+    a.pc2 = pc2;
+    a.dmobi = dmobi;
+    a.rhox = rhox;
+    a.dr = dr;
+}
+
+// The stores of a phase immobile on both sides (no gas in the brine region, no
+// solid salt): those of the full path's zero flow.
+inline void immobile_velocity(Ctx& c, const Conn& cn, i64 p) {
+    auto& fs = c.r.flw;
+    const i64 sol = (cn.i - 1) * c.nph + p;
+    fs.porvel(sol) = 0.0;
+    fs.solute1(sol) = 0.0;
+    fs.compo(sol) = 0.0;
+}
+
+inline void immobile_phase(Ctx& c, const Conn& cn, i64 p, i64 m) {
+    auto& fs = c.r.flw;
+    fs.afactor(cn.i) = 1.0;
+    fs.afactord(cn.i) = 1.0;
+    if (m == 1) immobile_velocity(c, cn, p);
+}
+
+// Flow terms F(1..NK1) of connection cn for element states s1 (of N1) and s2 (of N2).
+// NK_ and NPH_ fix the component and phase counts at compile time for the
+// common modules (0: taken from the run).
+template <int NK_, int NPH_, int NB_ = 0>
+void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, const State& s2, const State& u1,
+                const State& u2, double* Fout) {
+    // the terms are summed in a local array (it aliases no state word) and
+    // stored once at the end
+    double F[5];
+    Run& r = c.r;
+    auto& fs = r.flw;
+    const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
+    const i64 nb = NB_ > 0 ? NB_ : c.nb;
+    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
+    for (i64 k = 1; k <= nk1; ++k) F[k] = 0.0;
+    const double P1 = s1.P, P2 = s2.P;
+    const double dpx = (P2 - P1) / cn.d;
+    const double T1 = s1.w[c.nsec - 1], T2 = s2.w[c.nsec - 1];
+    double coni = 0.0, dtx = 0.0;
+    F[nk1] = heat_terms<NB_, NK_>(c, cn, m, s1, s2, coni, dtx);
     if (c.mop3 >= 6 && (m == 1 || c.mop3 >= 8)) {
         lst(r, "");
         lst(r, "   *** FLUX NO." + I(m, 3) + "  SECONDARY INDICES (" + I(c.off(cn.n1, m1), 5) + I(c.off(cn.n2, m2), 5) +
@@ -238,7 +409,6 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
         lst(r, std::string(21, ' ') + "       CONI = " + E(coni, 12, 6) + "    T1 = " + E(T1, 12, 6) + "    T2 = " +
                    E(T2, 12, 6) + " DTX = " + E(dtx, 12, 6) + "   FNK1 = " + E(F[nk1], 12, 6));
     }
-    const i64 mop11 = c.mop11;
     const i64 mop24 = c.mop24;
     // the relative-permeability modifiers of phase 3, the same for every phase
     const double km1 = s1.ph(3, 3, pw), km2 = s2.ph(3, 3, pw);
@@ -247,99 +417,15 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
             // a phase immobile on both sides: the zero flow of the full path below,
             // with the same stores and the same (zero) additions
             const double w = 0.5, fnpm = 0.0, hnpm = 0.0;
-            fs.afactor(cn.i) = 1.0;
-            fs.afactord(cn.i) = 1.0;
-            if (m == 1) {
-                const i64 sol = (cn.i - 1) * nph + p;
-                fs.porvel(sol) = 0.0;
-                fs.solute1(sol) = 0.0;
-                fs.compo(sol) = fnpm;
-            }
+            immobile_phase(c, cn, p, m);
             for (i64 k = 1; k <= nk; ++k) F[k] += (w * s1.ph(p, nb + k, pw) + w * s2.ph(p, nb + k, pw)) * fnpm;
             F[nk1] += fnpm * hnpm;
             continue;
         }
-        double k1 = cn.k1, k2 = cn.k2;
-        if (!cn.fixed_k) detail::side_permeabilities(r, cn, k1, k2);
-        if (p == 1) {
-            k1 *= 1.0 + cn.kl1 / P1;
-            k2 *= 1.0 + cn.kl2 / P2;
-        }
-        k1 *= km1;
-        k2 *= km2;
+        Advection a;
+        advection<NK_, NB_>(c, cn, p, m, m1, m2, s1, s2, u1, u2, km1, km2, dpx, a);
         const i64 sol = (cn.i - 1) * nph + p;
-        if (cn.wellbore && p == 2 && c.iter <= 3 && std::fabs(cn.u_prev) > 1.4e-5)
-            wellboresim(r, cn.i, cn.n1, cn.n2, cn.mat1, cn.mat2, cn.del1, cn.del2, cn.d, k1, k2, cn.gb,
-                        std::fabs(cn.u_prev), dpx, m1, m2);
-        const double kh = c.need_kh ? cn.H(k1, k2) : 0.0;
-        if (m == 1) {
-            fs.porvel(sol) = 0.0;
-            fs.solute1(sol) = 0.0;
-        }
-        double S1 = s1.ph(p, 1, pw), S2 = s2.ph(p, 1, pw);
-        double kr1 = s1.ph(p, 2, pw), kr2 = s2.ph(p, 2, pw);
-        const double mu1 = s1.ph(p, 3, pw), mu2 = s2.ph(p, 3, pw);
-        const double r1 = s1.ph(p, 4, pw), r2 = s2.ph(p, 4, pw);
-        const double h1 = s1.ph(p, 5, pw), h2 = s2.ph(p, 5, pw);
-        const double pc1 = s1.ph(p, 6, pw), pc2 = s2.ph(p, 6, pw);
-        double fnpm = 0.0, w1 = 0.5, w2 = 0.5;
-        bool flows = !(kr1 == 0.0 && kr2 == 0.0) && k1 != 0.0 && k2 != 0.0;
-        double wden = 0.5, rhox = 0.0, dr = 0.0, dr0 = 0.0, dmobi = 0.0, hnpm = 0.0, kint = 0.0;
-        if (flows) {
-            if (r1 == 0.0) wden = 0.0;
-            else if (r2 == 0.0) wden = 1.0;
-            rhox = wden * r1 + (1.0 - wden) * r2;
-            dr = dpx - cn.gb * rhox + (pc2 - pc1) / cn.d;
-            const double rho0 = wden * u1.ph(p, 4, pw) + (1.0 - wden) * u2.ph(p, 4, pw);
-            dr0 = cn.dpx0 - cn.gb * rho0 + (u2.ph(p, 6, pw) - u1.ph(p, 6, pw)) / cn.d;
-            if ((dr0 > 0.0 && S2 == 0.0) || (dr0 < 0.0 && S1 == 0.0)) flows = false;
-        }
-        if (!flows) {
-            fnpm = 0.0;
-            fs.afactor(cn.i) = 1.0;
-            fs.afactord(cn.i) = 1.0;
-        } else {
-            if (c.upstream == 0) w1 = dr0 > 0.0 ? 1.0 - c.wup : c.wup;
-            else w1 = wden;
-            if (r1 == 0.0) w1 = 0.0;
-            if (r2 == 0.0) w1 = 1.0;
-            w2 = 1.0 - w1;
-            set_afr(fs, cn.n1, 1.0);
-            double A = 1.0;
-            if (p == c.liquid) {
-                fs.afactord(cn.i) = 1.0;
-                set_afr(fs, cn.n2, 1.0);
-                // (a connection of non-negative ISOT has no area factor)
-                if (cn.isot < 0) A = detail::area_factor(r, cn, dr0, S1, S2, k1, k2, kr1, kr2);
-                fs.afactor(cn.i) = A;
-            } else {
-                fs.afactor(cn.i) = 1.0;
-                fs.afactord(cn.i) = 1.0;
-                set_afr(fs, cn.n2, 1.0);
-            }
-            if (mop11 <= 1) {
-                kint = dr0 > 0.0 ? k2 : k1;
-                if (cn.del1 == 0.0) kint = k2;
-                if (cn.del2 == 0.0) kint = k1;
-                dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
-            } else if (mop11 != 4) {
-                kint = kh;
-                if (cn.del1 == 0.0) kint = k2;
-                if (cn.del2 == 0.0) kint = k1;
-                dmobi = (w1 * kr1 / mu1 + w2 * kr2 / mu2) * kint;
-            } else {
-                kint = kh;
-                dmobi = cn.H(k1 * kr1 / mu1, k2 * kr2 / mu2);
-            }
-            if (m == 1) {
-                fs.solute1(sol) = dmobi * dr;
-                const double den = w1 * S1 * cn.phi1 + w2 * S2 * cn.phi2;
-                if (den != 0.0) fs.porvel(sol) = dmobi * dr / den;
-            }
-            if (c.mop18 == 0 || S1 == 0.0 || S2 == 0.0) rhox = w1 * r1 + w2 * r2;
-            fnpm = cn.area * dr * A * dmobi * rhox;
-            hnpm = w1 * h1 + w2 * h2;
-        }
+        const double fnpm = a.fnpm, w1 = a.w1, w2 = a.w2;
         // components, with diffusion
         for (i64 k = 1; k <= nk; ++k) {
             const double x1 = s1.ph(p, nb + k, pw), x2 = s2.ph(p, nb + k, pw);
@@ -418,23 +504,96 @@ void flow_terms(Ctx& c, const Conn& cn, i64 m, i64 m1, i64 m2, const State& s1, 
                 }
             }
         }
-        F[nk1] += fnpm * hnpm;
+        F[nk1] += fnpm * a.hnpm;
         if (m == 1) fs.compo(sol) = fnpm;
         if (c.mop3 >= 7 && (c.mop3 >= 9 || m == 1)) {
             const std::string b9(9, ' ');
             lst(r, b9 + "NP =" + I(p, 2) + "     SECONDARY INDICEsasS (" + I(c.off(cn.n1, m1) + (p - 1) * pw, 5) +
-                       I(c.off(cn.n2, m2) + (p - 1) * pw, 5) + ")" + std::string(15, ' ') + "    PER1 = " + E(k1, 12, 6) +
-                       " PER2= " + E(k2, 12, 6) + "   PERI = " + E(kint, 12, 6));
-            lst(r, "       S1   = " + E(S1, 12, 6) + "  REL1 = " + E(kr1, 12, 6) + "  VIS1 = " + E(mu1, 12, 6) +
-                       "  RHO1 = " + E(r1, 12, 6) + "  H1 = " + E(h1, 12, 6) + "  PCAP1 = " + E(pc1, 12, 6));
-            lst(r, "       S2   = " + E(S2, 12, 6) + "  REL2 = " + E(kr2, 12, 6) + "  VIS2 = " + E(mu2, 12, 6) +
-                       "  RHO2 = " + E(r2, 12, 6) + "  H2 = " + E(h2, 12, 6) + "  PCAP2 = " + E(pc2, 12, 6));
-            lst(r, "       DMOBI= " + E(dmobi, 12, 6) + "  RHOX = " + E(rhox, 12, 6) + "    DR = " + E(dr, 12, 6) +
-                       "  FNPM = " + E(fnpm, 12, 6) + " HNPM= " + E(hnpm, 12, 6));
+                       I(c.off(cn.n2, m2) + (p - 1) * pw, 5) + ")" + std::string(15, ' ') + "    PER1 = " + E(a.k1, 12, 6) +
+                       " PER2= " + E(a.k2, 12, 6) + "   PERI = " + E(a.kint, 12, 6));
+            lst(r, "       S1   = " + E(a.S1, 12, 6) + "  REL1 = " + E(a.kr1, 12, 6) + "  VIS1 = " + E(a.mu1, 12, 6) +
+                       "  RHO1 = " + E(a.r1, 12, 6) + "  H1 = " + E(a.h1, 12, 6) + "  PCAP1 = " + E(a.pc1, 12, 6));
+            lst(r, "       S2   = " + E(a.S2, 12, 6) + "  REL2 = " + E(a.kr2, 12, 6) + "  VIS2 = " + E(a.mu2, 12, 6) +
+                       "  RHO2 = " + E(a.r2, 12, 6) + "  H2 = " + E(a.h2, 12, 6) + "  PCAP2 = " + E(a.pc2, 12, 6));
+            lst(r, "       DMOBI= " + E(a.dmobi, 12, 6) + "  RHOX = " + E(a.rhox, 12, 6) + "    DR = " + E(a.dr, 12, 6) +
+                       "  FNPM = " + E(fnpm, 12, 6) + " HNPM= " + E(a.hnpm, 12, 6));
             value_lines(r, "     * FLOW TERMS", F + 1, nk1, false);
         }
     }
     for (i64 k = 1; k <= nk1; ++k) Fout[k] = F[k];
+}
+
+
+// All 2 NEQ + 1 flow states of a connection without diffusion, printout or
+// wellbore model, taken phase by phase. A phase immobile on both sides in every
+// state (no gas in the brine region, no solid salt) is settled once: its zero
+// flow changes no term, and its stores are those the last state leaves. Each
+// state's terms are summed in the order of the state-by-state path.
+template <int NK_, int NPH_, int NB_ = 0>
+void plain_flows(Ctx& c, const Conn& cn, const State* a1, const State* a2, double (*Fout)[10]) {
+    auto& fs = c.r.flw;
+    double F[5][10];   // summed here (no alias of the states), stored at the end
+    const i64 neq = c.neq;
+    const i64 nk = NK_ > 0 ? NK_ : c.nk, nph = NPH_ > 0 ? NPH_ : c.nph;
+    const i64 nb = NB_ > 0 ? NB_ : c.nb;
+    const i64 nk1 = nk + 1, pw = NB_ > 0 && NK_ > 0 ? NB_ + NK_ : c.pw;
+    const i64 nm = 2 * neq + 1, ns = neq + 1;
+    const State& u1 = a1[1];
+    const State& u2 = a2[1];
+    double dpx[10], km1[10], km2[10];
+    double af = 1.0;       // the connection's area factor of the last state evaluated
+    bool flowed = false;   // some phase flows in some state
+    for (i64 m = 1; m <= nm; ++m) {
+        const State& s1 = a1[m <= ns ? m : 1];
+        const State& s2 = a2[m <= ns ? 1 : m - neq];
+        for (i64 k = 1; k <= nk; ++k) F[k][m] = 0.0;
+        double coni = 0.0, dtx = 0.0;
+        F[nk1][m] = c.heat_flow(m) ? heat_terms<NB_, NK_>(c, cn, m, s1, s2, coni, dtx) : 0.0;
+        dpx[m] = (s2.P - s1.P) / cn.d;
+        km1[m] = s1.ph(3, 3, pw);
+        km2[m] = s2.ph(3, 3, pw);
+    }
+    for (i64 p = 1; p <= nph; ++p) {
+        if (c.still[(cn.n1 - 1) * nph + p - 1] && c.still[(cn.n2 - 1) * nph + p - 1]) {
+            immobile_velocity(c, cn, p);
+            af = 1.0;
+            continue;
+        }
+        const i64 sol = (cn.i - 1) * nph + p;
+        Advection a;
+        for (i64 m = 1; m <= nm; ++m) {
+            const i64 m1 = m <= ns ? m : 1, m2 = m <= ns ? 1 : m - neq;
+            const State& s1 = a1[m1];
+            const State& s2 = a2[m2];
+            if (s1.ph(p, 2, pw) == 0.0 && s2.ph(p, 2, pw) == 0.0) {
+                const double w = 0.5, fnpm = 0.0, hnpm = 0.0;
+                if (m == 1) immobile_velocity(c, cn, p);
+                af = 1.0;
+                for (i64 k = 1; k <= nk; ++k) F[k][m] += (w * s1.ph(p, nb + k, pw) + w * s2.ph(p, nb + k, pw)) * fnpm;
+                F[nk1][m] += fnpm * hnpm;
+                continue;
+            }
+            advection<NK_, NB_, false>(c, cn, p, m, m1, m2, s1, s2, u1, u2, km1[m], km2[m], dpx[m], a);
+            af = a.af;
+            flowed = flowed || a.flowed;
+            for (i64 k = 1; k <= nk; ++k) {
+                const double x1 = s1.ph(p, nb + k, pw), x2 = s2.ph(p, nb + k, pw);
+                F[k][m] += (a.w1 * x1 + a.w2 * x2) * a.fnpm;
+            }
+            F[nk1][m] += a.fnpm * a.hnpm;
+            if (m == 1) fs.compo(sol) = a.fnpm;
+        }
+    }
+    // the area factors the last state leaves (the liquid's diffusive one is 1
+    // without the saturation-dependent factors)
+    fs.afactor(cn.i) = af;
+    fs.afactord(cn.i) = 1.0;
+    if (flowed) {
+        set_afr(fs, cn.n1, 1.0);
+        set_afr(fs, cn.n2, 1.0);
+    }
+    for (i64 k = 1; k <= nk1; ++k)
+        for (i64 m = 1; m <= nm; ++m) Fout[k][m] = F[k][m];
 }
 
 }  // namespace
@@ -563,12 +722,51 @@ void multi(Run& r) {
     const double fordex = r.drv.dtdm.fordex;
     auto setup = [&](i64 i, Conn& cn) { detail::connection_geometry(r, i, cn); };
     auto* terms = &flow_terms<0, 0>;
-    if (nk == 3 && nph == 3 && nn.nb == 6) terms = &flow_terms<3, 3, 6>;
-    else if (nk == 3 && nph == 3 && nn.nb == 8) terms = &flow_terms<3, 3, 8>;
-    else if (nk == 3 && nph == 3) terms = &flow_terms<3, 3>;
-    else if (nk == 2 && nph == 2) terms = &flow_terms<2, 2>;
-    else if (nk == 3 && nph == 2) terms = &flow_terms<3, 2>;
-    else if (nk == 2 && nph == 3) terms = &flow_terms<2, 3>;
+    auto* plain_terms = &plain_flows<0, 0>;
+    if (nk == 3 && nph == 3 && nn.nb == 6) {
+        terms = &flow_terms<3, 3, 6>;
+        plain_terms = &plain_flows<3, 3, 6>;
+    } else if (nk == 3 && nph == 3 && nn.nb == 8) {
+        terms = &flow_terms<3, 3, 8>;
+        plain_terms = &plain_flows<3, 3, 8>;
+    } else if (nk == 3 && nph == 3) {
+        terms = &flow_terms<3, 3>;
+        plain_terms = &plain_flows<3, 3>;
+    } else if (nk == 2 && nph == 2) {
+        terms = &flow_terms<2, 2>;
+        plain_terms = &plain_flows<2, 2>;
+    } else if (nk == 3 && nph == 2) {
+        terms = &flow_terms<3, 2>;
+        plain_terms = &plain_flows<3, 2>;
+    } else if (nk == 2 && nph == 3) {
+        terms = &flow_terms<2, 3>;
+        plain_terms = &plain_flows<2, 3>;
+    }
+    // no diffusion and no flow printout: connections other than wellbores and
+    // the saturation-dependent area factors of ISOT -10 to -12 go phase by phase
+    const bool plain_path = c.plain && mop3 < 6;
+    // Phases immobile in every state of an element: on both sides of a
+    // connection their zero flow changes no term. (A non-finite mass fraction
+    // would turn the zero flow into a NaN term; a sum of the fractions is
+    // finite only when all of them are.)
+    std::vector<unsigned char> still;
+    if (plain_path) {
+        still.assign(static_cast<std::size_t>(nel * nph), 0);
+        const i64 pw = nn.phase_words, nb = nn.nb;
+#pragma omp parallel for schedule(static) if (nel >= 2000 && omp_get_max_threads() > 1)
+        for (i64 n = 1; n <= nel; ++n)
+            for (i64 p = 1; p <= nph; ++p) {
+                bool st = true;
+                double sum = 0.0;
+                for (i64 q = 1; q <= neq + 1 && st; ++q) {
+                    const State s{c.state_ptr(n, q), 0.0};
+                    st = s.ph(p, 2, pw) == 0.0;
+                    for (i64 k = 1; k <= nk; ++k) sum += s.ph(p, nb + k, pw);
+                }
+                still[static_cast<std::size_t>((n - 1) * nph + p - 1)] = st && std::isfinite(sum);
+            }
+        c.still = still.data();
+    }
     // The flows of all 2 NEQ + 1 flow states of one connection.
     auto flows = [&](Conn& cn, double (*F)[10]) {
         const i64 n1 = cn.n1, n2 = cn.n2;
@@ -583,6 +781,15 @@ void multi(Run& r) {
         if (cn.fixed_k) detail::side_permeabilities(r, cn, cn.k1, cn.k2);
         cn.kl1 = r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat1)];
         cn.kl2 = r.drv.soli.klinkenberg[static_cast<std::size_t>(cn.mat2)];
+        if (plain_path && !cn.wellbore && !(cn.isot >= -12 && cn.isot <= -10)) {
+            State a1[6], a2[6];
+            for (i64 q = 1; q <= neq + 1; ++q) {
+                a1[q] = State{c.state_ptr(n1, q), c.pressure(n1, q)};
+                a2[q] = State{c.state_ptr(n2, q), c.pressure(n2, q)};
+            }
+            plain_terms(c, cn, a1, a2, F);
+            return;
+        }
         double Fm[5];
         for (i64 m = 1; m <= 2 * neq + 1; ++m) {
             const i64 m1 = m <= neq + 1 ? m : 1;

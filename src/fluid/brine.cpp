@@ -74,6 +74,84 @@ bool cobri(double T, double P, double psb, double psw, double xs, i64 ie14, i64 
     return ok;
 }
 
+namespace {
+// The terms of the brine density and enthalpy that do not depend on the
+// pressure (those of the water at its saturation pressure, the critical
+// temperature, the compressibility), for the salt-increment form of the
+// enthalpy the salt's share.
+struct SaltTerms {
+    bool water_ok = false, tcrit_failed = false, below_critical = false;
+    double hs = 0, rsat = 0, beta = 0, hb = 0, dh = 0;
+};
+
+SaltTerms salt_terms_formula(double T, double psw, double xs, i64 ie15) {
+    SaltTerms t;
+    const double m = 1000.0 * xs / (kMNaCl * std::max(1.0 - xs, 1e-10));
+    double rs = 0, us = 0;
+    if (!cowat(T, psw, rs, us)) return t;
+    t.water_ok = true;
+    const double vs = 1000.0 / rs;
+    const double hs = psw / rs + us;
+    t.hs = hs;
+    const double kap = 3.1975 / (3.1975 - vs);
+    double tc = 0.0;
+    t.tcrit_failed = !tcrit(xs, tc);
+    const double x = m / (1000.0 / kMw + m);
+    const double phiv = -167.219 + 448.55 * vs - 261.07 * vs * vs + (13.97 * vs - 13.644) * kap * kap * std::sqrt(m);
+    t.rsat = 1000.0 * (1000.0 + kMNaCl * m) / (1000.0 * vs + m * phiv);
+    // The compressibility term needs T below the solution's critical temperature.
+    const double base = 1.0 - (T + 273.15) / (tc + 273.15);
+    if (!(base > 0.0)) return t;
+    t.below_critical = true;
+    t.beta = -1.14e-6 / (std::pow(base, 1.25) + 0.005 - 5.6 * std::pow(x, 1.5));
+    const double xw = 1000.0 / (1000.0 + kMNaCl * m);
+    const double xsl = 1.0 - xw;
+    if (ie15 == 1) {
+        const double c0 = -9633.6 + 166.58 * T - 0.90963 * T * T + 1.7965e-3 * T * T * T;
+        const double c1 = -4080.0 + 68.577 * T - 0.36524 * T * T + 7.1924e-4 * T * T * T;
+        const double c2 = 286.49 - 4.6856 * T + 0.0249667 * T * T - 4.9e-5 * T * T * T;
+        t.hb = xw * hs + 1000.0 * (xsl * ((0.16792 - 8.3624e-4 * T) * T * T - 25.9293 * T) * 4.184 / kMNaCl +
+                                   (4.184 / (1000.0 + kMNaCl * m)) * m * (c0 + c1 * m + c2 * m * m));
+    } else if (ie15 == 2) {
+        const double s = std::max(0.05, xsl);
+        const double e = 1.225 - 0.4617 * s - 1.002 * s * s + 5.58 * std::pow(s, 3) - 5.371 * std::pow(s, 4) -
+                         4.615 * std::pow(s, 5);
+        const double g = 0.2447 + 0.5337 * s + 1.379 * s * s - 6.679 * std::pow(s, 3) + 9.47 * std::pow(s, 4);
+        double hb = 2326.0 * std::pow(1.8 * T + 32.0, e) * g;
+        if (xsl <= 0.05) hb = hs + xsl * (hb - hs) / 0.05;
+        t.hb = hb;
+    } else {
+        t.dh = dh_salt(T, xs);
+    }
+    return t;
+}
+
+// The same, kept per thread by the exact arguments: the pressure state of an
+// element repeats the temperature, the water's saturation pressure and the
+// salt fraction of its other states.
+SaltTerms salt_terms(double T, double psw, double xs, i64 ie15) {
+    thread_local Memo<4, 8> memo;
+    const Memo<4, 8>::Key key{T, psw, xs, static_cast<double>(ie15)};
+    if (const auto* v = memo.find(key)) {
+        const auto& x = *v;
+        SaltTerms t;
+        t.water_ok = x[0] != 0.0;
+        t.tcrit_failed = x[1] != 0.0;
+        t.below_critical = x[2] != 0.0;
+        t.hs = x[3];
+        t.rsat = x[4];
+        t.beta = x[5];
+        t.hb = x[6];
+        t.dh = x[7];
+        return t;
+    }
+    const SaltTerms t = salt_terms_formula(T, psw, xs, ie15);
+    memo.put(key, {t.water_ok ? 1.0 : 0.0, t.tcrit_failed ? 1.0 : 0.0, t.below_critical ? 1.0 : 0.0, t.hs, t.rsat,
+                   t.beta, t.hb, t.dh});
+    return t;
+}
+}  // namespace
+
 bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie14, i64 ie15, CobriOut& out) {
     if (ie14 >= 1) {
         const double p = std::max(P, psw);
@@ -87,15 +165,12 @@ bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie
         out.viswat = rw;
         return true;
     }
-    const double m = 1000.0 * xs / (kMNaCl * std::max(1.0 - xs, 1e-10));
-    double rs = 0, us = 0;
-    if (!cowat(T, psw, rs, us)) {
+    const SaltTerms t = salt_terms(T, psw, xs, ie15);
+    if (!t.water_ok) {
         out.cowat_failed = true;
         return false;
     }
-    const double vs = 1000.0 / rs;
-    const double hs = psw / rs + us;
-    const double kap = 3.1975 / (3.1975 - vs);
+    const double hs = t.hs;
     const double dp = std::max(1000.0, P - psw);
     const double p2 = psw + dp;
     double r2 = 0, u2 = 0;
@@ -105,51 +180,38 @@ bool cobri_formula(double T, double P, double psb, double psw, double xs, i64 ie
     }
     out.viswat = r2;
     const double h2 = u2 + p2 / r2;
-    double tc = 0.0;
-    out.tcrit_failed = !tcrit(xs, tc);
-    const double x = m / (1000.0 / kMw + m);
-    const double phiv = -167.219 + 448.55 * vs - 261.07 * vs * vs + (13.97 * vs - 13.644) * kap * kap * std::sqrt(m);
-    const double rsat = 1000.0 * (1000.0 + kMNaCl * m) / (1000.0 * vs + m * phiv);
-    // The compressibility term needs T below the solution's critical temperature.
-    const double base = 1.0 - (T + 273.15) / (tc + 273.15);
-    if (!(base > 0.0)) {
+    out.tcrit_failed = t.tcrit_failed;
+    if (!t.below_critical) {
         out.above_critical = true;
         return false;
     }
-    const double beta = -1.14e-6 / (std::pow(base, 1.25) + 0.005 - 5.6 * std::pow(x, 1.5));
-    out.rho = rsat / (1.0 + beta * 1.450377e-4 * (P - psb));
-
-    const double xw = 1000.0 / (1000.0 + kMNaCl * m);
-    const double xsl = 1.0 - xw;
-    double hb = 0.0;
+    out.rho = t.rsat / (1.0 + t.beta * 1.450377e-4 * (P - psb));
     if (ie15 == 1 || ie15 == 2) {
-        if (ie15 == 1) {
-            const double c0 = -9633.6 + 166.58 * T - 0.90963 * T * T + 1.7965e-3 * T * T * T;
-            const double c1 = -4080.0 + 68.577 * T - 0.36524 * T * T + 7.1924e-4 * T * T * T;
-            const double c2 = 286.49 - 4.6856 * T + 0.0249667 * T * T - 4.9e-5 * T * T * T;
-            hb = xw * hs + 1000.0 * (xsl * ((0.16792 - 8.3624e-4 * T) * T * T - 25.9293 * T) * 4.184 / kMNaCl +
-                                     (4.184 / (1000.0 + kMNaCl * m)) * m * (c0 + c1 * m + c2 * m * m));
-        } else {
-            const double s = std::max(0.05, xsl);
-            const double e = 1.225 - 0.4617 * s - 1.002 * s * s + 5.58 * std::pow(s, 3) - 5.371 * std::pow(s, 4) -
-                             4.615 * std::pow(s, 5);
-            const double g = 0.2447 + 0.5337 * s + 1.379 * s * s - 6.679 * std::pow(s, 3) + 9.47 * std::pow(s, 4);
-            hb = 2326.0 * std::pow(1.8 * T + 32.0, e) * g;
-            if (xsl <= 0.05) hb = hs + xsl * (hb - hs) / 0.05;
-        }
-        out.h = hb * (1.0 + ((h2 - hs) / hs) / dp * (P - psb));
+        out.h = t.hb * (1.0 + ((h2 - hs) / hs) / dp * (P - psb));
     } else {
-        double dh = 0;
-        if (!brinen(T, P, psw, xs, dh, out.h)) {
+        // brinen with the salt's share of this salt fraction
+        const double p = std::max(P, psw);
+        double rw = 0, uw = 0;
+        if (!cowat(T, p, rw, uw)) {
             out.cowat_failed = true;
             return false;
         }
+        out.h = p / rw + uw + t.dh;
     }
     return true;
 }
 
 void visb(double T, double xs, i64 ie14, double viswat, double& mu) {
-    const double muw = vish2o_kernel(T, viswat);
+    // the salt state of an element repeats the temperature and water density
+    // of its first state: the water viscosity is kept per thread by them
+    thread_local Memo<2, 1> memo;
+    double muw = 0.0;
+    if (const auto* v = memo.find({T, viswat})) {
+        muw = (*v)[0];
+    } else {
+        muw = vish2o_kernel(T, viswat);
+        memo.put({T, viswat}, {muw});
+    }
     if (ie14 > 0) {
         mu = muw;
         return;

@@ -227,7 +227,7 @@ void pcapsec(Run& r, i64 nmat) {
 }
 
 void pcap(Run& r, double sl, double T, double& pc, i64 nmat) {
-    const i64 n = r.vers.call("PCAP", "PCAP     1.1      14 April     2009", "CAPILLARY PRESSURE AS FUNCTION OF SATURATION");
+    const i64 n = counted_call<"PCAP">(r, "PCAP     1.1      14 April     2009", "CAPILLARY PRESSURE AS FUNCTION OF SATURATION");
     auto& js = r.fl.pcapslop;
     if (n == 1) {
         for (i64 m = 1; m <= r.drv.solid.nm; ++m) {

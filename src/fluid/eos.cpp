@@ -1,5 +1,6 @@
 #include "fluid/eos.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -39,6 +40,17 @@ struct Elem {
     bool psco2_set = false;
     bool liquid_gone = false;     // the liquid disappeared in this pass
     std::string name;
+    // The values of the aqueous state 1 that do not depend on the dissolved CO2,
+    // kept for a later state of the same pressure, salt variable and temperature
+    // (the CO2 increment) in a run without heat or diffusion terms.
+    // Values that depend on the temperature alone, or on it and the salt
+    // variable, serve the states of the same temperature (and salt).
+    struct AqState1 {
+        bool set = false;
+        double P = 0, y2 = 0, T = 0;
+        double ss = 0, xs = 0, db = 0, hb = 0, vl = 0, pc = 0, dco2 = 0, fk = 0, dh = 0, hh = 0, viswat = 0;
+        double xeq = 0, psatw = 0, psat = 0, hsol = 0, vomo = 0;
+    } aq;
 
     Elem(Run& run, i64 elem) : r(run), n(elem) {
         const auto& nn = r.drv.nn;
@@ -173,8 +185,38 @@ void store_phase(Elem& e, i64 m, i64 p, double s, double kr, double vis, double 
     e.set(m, p, e.nb + 3, xc);
 }
 
+void store_solid_values(Elem& e, i64 m, double ss, double fk, double dh, double hh) {
+    store_phase(e, m, PH_SOLID, ss, 0.0, fk, dh, hh, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
+
 void store_solid(Elem& e, i64 m, double ss, double fk, double T, double P) {
-    store_phase(e, m, PH_SOLID, ss, 0.0, fk, dhal(e.r, T, P), hhal(e.r, T), 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    const double dh = dhal(e.r, T, P);
+    store_solid_values(e, m, ss, fk, dh, hhal(e.r, T));
+}
+
+// The three steps of the brine density and enthalpy (calbrinedensity), each
+// false on a failure, with its screen lines.
+bool water_saturation(Run& r, double T, double P, double& psatw) {
+    sat(r, T, psatw);
+    if (fail_flag(r) == 0) return true;
+    screen(r, " error in cal Psatw (call SAT)");
+    screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSATw=" + list_real(psatw));
+    return false;
+}
+
+bool brine_saturation(Run& r, double T, double P, double XS, double& psat) {
+    satb(r, T, XS, psat);
+    if (fail_flag(r) == 0) return true;
+    screen(r, " error in cal Psat (call Satb)");
+    screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSAT=" + list_real(psat));
+    return false;
+}
+
+bool brine_at(Run& r, double T, double P, double XS, double psat, double psatw, double& DB, double& HB) {
+    cobri(r, T, P, psat, psatw, XS, DB, HB);
+    if (fail_flag(r) == 0) return true;
+    screen(r, " error in cal Db  & Hb (call Cobri)");
+    return false;
 }
 
 // ---- property evaluation of one state --------------------------------------------------
@@ -270,17 +312,41 @@ bool eval_two(Elem& e, i64 m, const std::array<double, 5>& y) {
 bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     Run& r = e.r;
     const double P = y[1], X3 = y[3], T = y[4];
+    const bool thermal = e.neq == e.nk1 || e.nb == 8;
+    auto& a = e.aq;
+    const bool same_t = !thermal && m > 1 && a.set && T == a.T;
+    const bool same_salt = same_t && y[2] == a.y2;
+    if (same_salt && P == a.P) {
+        // the brine, salt and capillary values of state 1, with this state's CO2
+        viswat(r) = a.viswat;
+        double dbp = a.db;
+        if (r.drv.eosel.ie[13] == 0) dbp = 1.0 / ((1.0 - X3) / a.db + X3 / a.dco2);
+        const double hl = (1.0 - X3) * a.hb;
+        store_phase(e, m, PH_GAS, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0);
+        store_phase(e, m, PH_AQ, 1.0 - a.ss, 1.0, a.vl, dbp, hl, a.pc, 0.0, 1.0, 1.0 - (1.0 - X3) * a.xs - X3,
+                    (1.0 - X3) * a.xs, X3);
+        store_solid_values(e, m, a.ss, a.fk, a.dh, a.hh);
+        e.set_word(m, e.nsec - 1, T);
+        e.set_word(m, e.nsec, 0.0);
+        return true;
+    }
     double xeq;
-    halite(r, T, xeq);
+    if (same_t) xeq = a.xeq;
+    else halite(r, T, xeq);
     const Salt st = salt_of(y[2], xeq, Branch::aqueous);
-    double db, hb, vomo = 0, dco2 = 0;
-    calbrinedensity(r, T, P, st.xs, e.xl, db, hb, vomo, dco2, 1);
-    if (e.failed()) return false;
+    double db, hb, vomo = 0, dco2 = 0, psatw = 0, psat = 0;
+    // calbrinedensity, with the saturation pressures of state 1 where they hold
+    fail_flag(r) = 0;
+    if (same_t) psatw = a.psatw;
+    else if (!water_saturation(r, T, P, psatw)) return false;
+    if (same_salt) psat = a.psat;
+    else if (!brine_saturation(r, T, P, st.xs, psat)) return false;
+    if (!brine_at(r, T, P, st.xs, psat, psatw, db, hb)) return false;
     double vl, hsol;
     visb(r, T, P, 0.0, 0.0, st.xs, vl);
-    solut(r, T, hsol, st.xs);
+    if (same_salt) hsol = a.hsol;
+    else solut(r, T, hsol, st.xs);
     double PG = 0.0, dg = 0.0, vg = 0.0, hg = 0.0;
-    const bool thermal = e.neq == e.nk1 || e.nb == 8;
     if (thermal) {
         PG = P;
         ncg(r, T, PG, dg, vg, hg, e.n);
@@ -289,22 +355,28 @@ bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     }
     double yw = 1.0;
     if (r.drv.eosel.ie[12] != 0 && dg != 0.0) {
-        double psat = 0.0, dv, u;
-        satb(r, T, st.xs, psat);
+        double pb = 0.0, dv, u;
+        satb(r, T, st.xs, pb);
         if (e.failed()) return false;
-        supst(r, T, psat, dv, u);
+        supst(r, T, pb, dv, u);
         yw = dv / dg;
     }
     double pc = 0.0;
-    pcap(r, 1.0, T, pc, e.nmat);
+    if (same_t) pc = a.pc;
+    else pcap(r, 1.0, T, pc, e.nmat);
     double dbp = db;
     if (r.drv.eosel.ie[13] == 0) {
-        movo(r, T, vomo, dco2);
+        if (same_t) {
+            vomo = a.vomo;
+            dco2 = a.dco2;
+        } else {
+            movo(r, T, vomo, dco2);
+        }
         dbp = 1.0 / ((1.0 - X3) / db + X3 / dco2);
     }
     double hl = (1.0 - X3) * hb;
     if (e.neq >= e.nk1) hl += hco2_of(e, T, PG, hg, hsol, m == 1) * X3;
-    const double fk = akrel(r, 1.0 - st.ss);
+    const double fk = same_salt ? a.fk : akrel(r, 1.0 - st.ss);
     double dfl = 0;
     if (e.nb == 8) {
         const double phif = e.phi * (1.0 - st.ss);
@@ -319,9 +391,13 @@ bool eval_aq(Elem& e, i64 m, const std::array<double, 5>& y) {
     store_phase(e, m, PH_GAS, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, yw, 0.0, 1.0 - yw);
     store_phase(e, m, PH_AQ, 1.0 - st.ss, 1.0, vl, dbp, hl, pc, dfl, 1.0, 1.0 - (1.0 - X3) * st.xs - X3,
                 (1.0 - X3) * st.xs, X3);
-    store_solid(e, m, st.ss, fk, T, P);
+    const double dh = same_t && P == a.P ? a.dh : dhal(r, T, P);
+    const double hh = same_t ? a.hh : hhal(r, T);
+    store_solid_values(e, m, st.ss, fk, dh, hh);
     e.set_word(m, e.nsec - 1, T);
     e.set_word(m, e.nsec, PG);
+    if (m == 1 && !thermal)
+        a = {true, P, y[2], T, st.ss, st.xs, db, hb, vl, pc, dco2, fk, dh, hh, viswat(r), xeq, psatw, psat, hsol, vomo};
     return true;
 }
 
@@ -622,17 +698,21 @@ void dump(Run& r, i64 nlast) {
 constexpr i64 kParallelElements = 2000;
 
 i64 parallel_pass(Run& r, i64 nlast) {
-    struct Result {
-        i64 fail = 0;
+    // Elements that leave messages or fail are noted by their thread (most
+    // leave nothing, so nothing is kept per element), and the notes are taken
+    // in element order afterwards.
+    struct Note {
+        i64 n = 0, fail = 0;
         std::vector<std::string> lines, screen_lines;
     };
-    std::vector<Result> res(static_cast<std::size_t>(nlast));
+    std::vector<Note> notes;
     std::exception_ptr error;
     std::atomic<i64> first_fail{nlast + 1};
 #pragma omp parallel
     {
         EvalScratch scratch;
         eval_scratch() = &scratch;
+        std::vector<Note> mine;
 #pragma omp for schedule(dynamic, 64)
         for (i64 n = 1; n <= nlast; ++n) {
             if (n > first_fail.load(std::memory_order_relaxed)) continue;  // a serial pass stops at the failure
@@ -648,7 +728,9 @@ i64 parallel_pass(Run& r, i64 nlast) {
                 });
                 ok = false;
             }
-            Result& o = res[static_cast<std::size_t>(n - 1)];
+            if (ok && scratch.lines.empty() && scratch.screen_lines.empty()) continue;
+            Note& o = mine.emplace_back();
+            o.n = n;
             o.fail = ok ? 0 : (scratch.fail != 0 ? scratch.fail : 3);
             o.lines.swap(scratch.lines);
             o.screen_lines.swap(scratch.screen_lines);
@@ -659,20 +741,22 @@ i64 parallel_pass(Run& r, i64 nlast) {
             }
         }
         eval_scratch() = nullptr;
+        if (!mine.empty())
+            critical([&] {
+                for (auto& o : mine) notes.push_back(std::move(o));
+            });
     }
     if (error) std::rethrow_exception(error);
-    i64 done = nlast;
-    for (i64 n = 1; n <= nlast; ++n) {
-        const Result& o = res[static_cast<std::size_t>(n - 1)];
+    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.n < b.n; });
+    for (const Note& o : notes) {
         for (const auto& l : o.lines) listing(r, l);
         for (const auto& l : o.screen_lines) screen(r, l);
         if (o.fail != 0) {
             r.flw.konit.fail = o.fail;
-            done = n;
-            break;
+            return o.n;
         }
     }
-    return done;
+    return nlast;
 }
 
 }  // namespace
@@ -730,23 +814,9 @@ void calbrinedensity(Run& r, double T, double P, double XS, double XL, double& D
                      double& DCO2, i64 flag) {
     fail_flag(r) = 0;
     double psatw = 0.0, psat = 0.0;
-    sat(r, T, psatw);
-    if (fail_flag(r) != 0) {
-        screen(r, " error in cal Psatw (call SAT)");
-        screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSATw=" + list_real(psatw));
+    if (!water_saturation(r, T, P, psatw) || !brine_saturation(r, T, P, XS, psat) ||
+        !brine_at(r, T, P, XS, psat, psatw, DB, HB))
         return;
-    }
-    satb(r, T, XS, psat);
-    if (fail_flag(r) != 0) {
-        screen(r, " error in cal Psat (call Satb)");
-        screen(r, " P=" + list_real(P) + " Tx=" + list_real(T) + " PSAT=" + list_real(psat));
-        return;
-    }
-    cobri(r, T, P, psat, psatw, XS, DB, HB);
-    if (fail_flag(r) != 0) {
-        screen(r, " error in cal Db  & Hb (call Cobri)");
-        return;
-    }
     if (flag != 0) return;
     movo(r, T, VOMO, DCO2);
     DB = 1.0 / ((1.0 - XL) / DB + XL / DCO2);

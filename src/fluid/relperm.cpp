@@ -212,7 +212,7 @@ void relpsec(Run& r, i64 nmat) {
 
 void relp(Run& r, double& sg, double& krl, double& krg, i64 nmat, i64 k, i64 nloc, double sg0, double* p3_second) {
     static const std::string second = std::string(47, ' ') + "for IRP=7, use Corey-krg when RP(4).ne.0, with Sgr = RP(4)";
-    r.vers.call("RELP", "RELP     1.11      30 November   2015",
+    counted_call<"RELP">(r, "RELP     1.11      30 November   2015",
                 "LIQUID AND GAS PHASE RELATIVE PERMEABILITIES AS FUNCTIONS OF SATURATION", second);
     Params7 rp{}, c{};
     material(r, nmat, rp, c);

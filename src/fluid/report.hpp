@@ -63,6 +63,17 @@ void version(Run& r, std::string_view ver, std::string_view date, std::string_vi
     version(r, Name.view(), ver, date, purpose, second);
     r.vers.bind(site, Name.view());
 }
+// A counted call of a routine that must know whether it is the run's first
+// call (the count of `VersionLog::call`: 1 for the run's first call, above 1
+// for every other); after the calling thread's first call only its slot moves.
+template <RoutineName Name>
+i64 counted_call(Run& r, std::string_view id, std::string_view purpose, std::string_view second = {}) {
+    static thread_local VersionLog::Site site;
+    if (r.vers.bump(site)) return 2;
+    const i64 n = r.vers.call(Name.view(), id, purpose, second);
+    r.vers.bind(site, Name.view());
+    return n;
+}
 // List-directed rendering of a real, as the screen records of these routines show it.
 std::string list_real(double v);
 

@@ -118,7 +118,7 @@ void first_call(Run& r) {
 
 void thcond(Run& r, const ThcondState& s1, const ThcondState& s2, i64 mat1, i64 mat2, double phi1, double phi2,
             double p1, double p2, double& con1, double& con2) {
-    const i64 n = r.vers.call("THCOND", "THCOND   1.0      21 December 2026",
+    const i64 n = counted_call<"THCOND">(r, "THCOND   1.0      21 December 2026",
                               "THERMAL CONDUCTIVITY OF ROCK FILLED WITH BRINE AND CO2");
     if (n == 1) first_call(r);
     const auto& e = r.drv.eosel;

@@ -355,3 +355,32 @@ TEST(EosParallel, ALargePassGivesTheSameResultsOnOneAndManyThreads) {
     EXPECT_EQ(a.r().out().lines(), b.r().out().lines());
     EXPECT_TRUE(b.listing_has(" $$$$$$$$$$$ GAS PHASE EVOLVES AT ELEMENT *E   2*"));
 }
+
+TEST(EosParallel, AFailureEndsTheListingAtTheFirstFailingElementOnOneAndManyThreads) {
+    std::vector<Cell> cells;
+    for (int k = 0; k < 2500; ++k) cells.push_back({2e6 + 1e3 * (k % 50), 0.05, 0.005, 30.0 + 0.01 * k});
+    EosRun a(cells), b(cells);
+    a.startup();
+    b.startup();
+    for (EosRun* e : {&a, &b}) {
+        e->r().flw.kc = 1;
+        e->r().drv.cyc.iter = 1;
+        e->r().drv.svz.mop[5] = 3;
+        for (i64 n = 2; n <= 2500; n += 300) e->dx(n, 3) = 0.2;   // messages before and after the failures
+        e->dx(1201, 1) = std::nan("");
+        e->dx(1801, 1) = std::nan("");
+    }
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    kx::fluid::eos(a.r());
+    omp_set_num_threads(8);
+    kx::fluid::eos(b.r());
+    omp_set_num_threads(saved);
+    EXPECT_NE(a.r().flw.konit.fail, 0);
+    EXPECT_EQ(a.r().flw.konit.fail, b.r().flw.konit.fail);
+    EXPECT_EQ(a.r().out().lines(), b.r().out().lines());
+    EXPECT_TRUE(b.listing_has("CANNOT FIND PARAMETERS AT ELEMENT *E  12*"));
+    EXPECT_FALSE(b.listing_has("CANNOT FIND PARAMETERS AT ELEMENT *E  18*"));
+    EXPECT_TRUE(b.listing_has(" $$$$$$$$$$$ GAS PHASE EVOLVES AT ELEMENT *E  90*"));
+    EXPECT_FALSE(b.listing_has(" $$$$$$$$$$$ GAS PHASE EVOLVES AT ELEMENT *E  15*"));
+}
