@@ -4,10 +4,12 @@
 // same deterministic generator. Counters: the ILU(0) set-up (symbolic and
 // numeric, as the peer's set-up), the refill and refactorisation a Newton
 // iteration pays, the time per iteration, the iteration count and the true
-// residual. Threads from OMP_NUM_THREADS.
+// residual, and the best of ten calls of the product and of the
+// preconditioner alone. Threads from OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +145,18 @@ void BM_PeerMatrixBicgstab(benchmark::State& state) {
             rn += d * d;
             bn += p.b[static_cast<std::size_t>(q)] * p.b[static_cast<std::size_t>(q)];
         }
+        // the two operations of an iteration alone, best of several calls
+        double best_mv = 1e30, best_pc = 1e30;
+        for (int k = 0; k < 10; ++k) {
+            t0 = omp_get_wtime();
+            block_mv(a, x.data(), r.data());
+            best_mv = std::min(best_mv, omp_get_wtime() - t0);
+            t0 = omp_get_wtime();
+            block_solve(a, m, x.data(), r.data());
+            best_pc = std::min(best_pc, omp_get_wtime() - t0);
+        }
+        state.counters["mv_ms"] = 1e3 * best_mv;
+        state.counters["pc_ms"] = 1e3 * best_pc;
         state.counters["setup_s"] = setup;
         state.counters["refactor_s"] = refactor;
         state.counters["its"] = static_cast<double>(iter);

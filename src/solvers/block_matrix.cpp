@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace kx::solvers {
 
@@ -16,9 +19,13 @@ constexpr i64 DOT_CHUNK = 4096;
 bool forks(i64 count, i64 threshold) { return count >= threshold && omp_get_max_threads() > 1 && !omp_in_parallel(); }
 
 // A site times the way it does not take again once the way it takes has
-// cost this many times what the other way cost when last timed, so that
-// timing a slow way adds at most a few per cent.
-constexpr double RETIME_AFTER = 20.0;
+// cost this many times what the other way cost at its best of late, so that
+// timing a slow way adds at most a few per cent; each such timing that
+// leaves the choice as it was doubles the wait, up to MAX_BACKOFF times, so
+// that a way whose calls are often slowed by the host is timed ever more
+// rarely, while a single slow call cannot keep a way untimed for long.
+constexpr double RETIME_AFTER = 40.0;
+constexpr double MAX_BACKOFF = 64.0;
 
 template <int B>
 inline void mat_vec_sub(const double* __restrict a, const double* __restrict x, double* __restrict s) {
@@ -99,29 +106,73 @@ void invert(const double* a, double* inv) {
         for (int j = 0; j < B; ++j) inv[i * B + j] = w[i][B + j];
 }
 
-// Runs f(row) over the rows of every level in turn; rows of one level are
-// independent. On one thread the rows go in natural order (`forward`), which
-// respects every dependency and gives the same arithmetic.
+// First and last+1 position, in a level's row list, of thread t's part.
+inline i32 part_begin(i32 l0, i32 l1, int t, int team) {
+    return l0 + static_cast<i32>((static_cast<i64>(l1 - l0) * t) / team);
+}
+
+// Counter of the levels a thread has finished in the current sweep, alone
+// on its cache line.
+struct alignas(64) LevelCounter {
+    std::atomic<i32> done{0};
+};
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until the counter reaches `levels`; yields the core after a while so
+// that on a host with more busy threads than cores the thread waited for can run.
+inline void wait_levels(const LevelCounter& c, i32 levels) {
+    int spins = 0;
+    while (c.done.load(std::memory_order_acquire) < levels) {
+        if (++spins < 2000) cpu_relax();
+        else std::this_thread::yield();
+    }
+}
+
+// Runs f(slot) over the storage positions 0 .. nb-1 of a factor, which on
+// one thread is the sweep's natural order. On a team each thread takes its
+// part of the runs of each level (`ptr`, `runs`, `rows`; `slot`: storage
+// position of each row) after the waits of the plan, so every row still
+// reads only finished rows and its arithmetic is unchanged.
 template <class F>
-void sweep(i32 nb, bool forward, const std::vector<i32>& ptr, const std::vector<i32>& rows, F f) {
-    // a level costs a barrier: fork only when levels hold enough rows per thread
-    const i64 nlev = static_cast<i64>(ptr.size()) - 1;
-    const bool wide = nlev > 0 && nb / nlev >= sweep_rows_per_thread * omp_get_max_threads();
-    static thread_local ForkTuner tune[2];
-    ForkTuner& t = tune[forward ? 0 : 1];
-    if (!wide || !t.start(nb, fork_rows, nlev)) {
-        if (forward)
-            for (i32 i = 0; i < nb; ++i) f(i);
-        else
-            for (i32 i = nb - 1; i >= 0; --i) f(i);
+void sweep(i32 nb, const std::vector<i32>& ptr, const std::vector<i32>& runs, const std::vector<i32>& rows,
+           const std::vector<i32>& slot, const SweepPlan& plan, F f) {
+    static thread_local ForkTuner t;
+    const int team = plan.team;
+    if (team < 2 || team != omp_get_max_threads() || !t.start(nb, fork_rows)) {
+        for (i32 q = 0; q < nb; ++q) f(q);
         t.stop();
         return;
     }
-#pragma omp parallel
-    for (i64 l = 0; l < nlev; ++l) {
-#pragma omp for schedule(static)
-        for (i32 k = ptr[static_cast<std::size_t>(l)]; k < ptr[static_cast<std::size_t>(l + 1)]; ++k)
-            f(rows[static_cast<std::size_t>(k)]);
+    const i32 nlev = static_cast<i32>(ptr.size()) - 1;
+    std::unique_ptr<LevelCounter[]> done(new LevelCounter[static_cast<std::size_t>(team)]);
+    const i32* wp = plan.wptr.data();
+    const i32* wt = plan.wthread.data();
+    const i32* wl = plan.wlevels.data();
+    const i32* rw = rows.data();
+    const i32* sl = slot.data();
+#pragma omp parallel num_threads(team)
+    {
+        if (omp_get_num_threads() != team) {
+            // a smaller team than planned: the first thread sweeps alone
+            if (omp_get_thread_num() == 0)
+                for (i32 q = 0; q < nb; ++q) f(q);
+        } else {
+            const int me = omp_get_thread_num();
+            LevelCounter& mine = done[static_cast<std::size_t>(me)];
+            for (i32 l = 0; l < nlev; ++l) {
+                const i64 w = static_cast<i64>(me) * nlev + l;
+                for (i32 q = wp[w]; q < wp[w + 1]; ++q) wait_levels(done[static_cast<std::size_t>(wt[q])], wl[q]);
+                const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
+                const i32 q1 = runs[static_cast<std::size_t>(part_begin(l0, l1, me + 1, team))];
+                for (i32 q = runs[static_cast<std::size_t>(part_begin(l0, l1, me, team))]; q < q1; ++q) f(sl[rw[q]]);
+                mine.done.store(l + 1, std::memory_order_release);
+            }
+        }
     }
     t.stop();
 }
@@ -176,19 +227,22 @@ void numeric_impl(const BlockCsr& a, BlockIlu& m) {
     const i32* lc = m.lcol.data();
     const i32* up = m.uptr.data();
     const i32* uc = m.ucol.data();
+    const i32* ls = m.lslot.data();
+    const i32* us = m.uslot.data();
+    const i32* lrow = m.lrow.data();
     double* lv = m.lval.data();
     double* uv = m.uval.data();
-    auto ustart = [&](i32 i) { return up[nb - 1 - i]; };
     rows_for(nb, [&](i32 i) {
         const i64 nl = dg[i] - rp[i], nu = rp[i + 1] - dg[i];
-        for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[i]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
-        for (i64 t = 0; t < nu * BB; ++t) uv[static_cast<i64>(ustart(i)) * BB + t] = av[static_cast<i64>(dg[i]) * BB + t];
+        for (i64 t = 0; t < nl * BB; ++t) lv[static_cast<i64>(lp[ls[i]]) * BB + t] = av[static_cast<i64>(rp[i]) * BB + t];
+        for (i64 t = 0; t < nu * BB; ++t) uv[static_cast<i64>(up[us[i]]) * BB + t] = av[static_cast<i64>(dg[i]) * BB + t];
     });
-    sweep(nb, true, m.lo_ptr, m.lo_rows, [&](i32 i) {
-        const i32 l0 = lp[i], l1 = lp[i + 1], u0 = ustart(i), u1 = u0 + (rp[i + 1] - dg[i]);
+    sweep(nb, m.lo_ptr, m.lo_runs, m.lo_rows, m.lslot, m.lo_plan, [&](i32 slot) {
+        const i32 i = lrow[slot];
+        const i32 l0 = lp[slot], l1 = lp[slot + 1], u0 = up[us[i]], u1 = up[us[i] + 1];
         for (i32 p = l0; p < l1; ++p) {
             const i32 k = lc[p];
-            const i32 k0 = ustart(k), k1 = k0 + (rp[k + 1] - dg[k]);
+            const i32 k0 = up[us[k]], k1 = up[us[k] + 1];
             double l[BB];
             mat_mul<B>(lv + static_cast<i64>(p) * BB, uv + static_cast<i64>(k0) * BB, l);   // L_ik = A_ik D_k^-1
             for (int t = 0; t < BB; ++t) lv[static_cast<i64>(p) * BB + t] = l[t];
@@ -233,23 +287,27 @@ void solve_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict b
     const i32* __restrict lc = m.lcol.data();
     const i32* __restrict up = m.uptr.data();
     const i32* __restrict uc = m.ucol.data();
+    const i32* __restrict lrow = m.lrow.data();
+    const i32* __restrict urow = m.urow.data();
     const double* __restrict lv = m.lval.data();
     const double* __restrict uv = m.uval.data();
-    sweep(nb, true, m.lo_ptr, m.lo_rows, [=](i32 i) {
+    // each sweep reads its factor in storage order
+    sweep(nb, m.lo_ptr, m.lo_runs, m.lo_rows, m.lslot, m.lo_plan, [=](i32 slot) {
+        const i64 i = lrow[slot];
         double s[B];
-        for (int r = 0; r < B; ++r) s[r] = b[static_cast<i64>(i) * B + r];
-        for (i32 p = lp[i]; p < lp[i + 1]; ++p) mat_vec_sub<B>(lv + static_cast<i64>(p) * BB, x + static_cast<i64>(lc[p]) * B, s);
-        for (int r = 0; r < B; ++r) x[static_cast<i64>(i) * B + r] = s[r];
+        for (int r = 0; r < B; ++r) s[r] = b[i * B + r];
+        for (i32 p = lp[slot]; p < lp[slot + 1]; ++p) mat_vec_sub<B>(lv + static_cast<i64>(p) * BB, x + static_cast<i64>(lc[p]) * B, s);
+        for (int r = 0; r < B; ++r) x[i * B + r] = s[r];
     });
-    // the upper factor is stored last row first, so this sweep reads it forwards
-    sweep(nb, false, m.up_ptr, m.up_rows, [=](i32 i) {
-        const i32 u0 = up[nb - 1 - i], u1 = up[nb - i];
+    sweep(nb, m.up_ptr, m.up_runs, m.up_rows, m.uslot, m.up_plan, [=](i32 slot) {
+        const i64 i = urow[slot];
+        const i32 u0 = up[slot], u1 = up[slot + 1];
         double s[B];
-        for (int r = 0; r < B; ++r) s[r] = x[static_cast<i64>(i) * B + r];
+        for (int r = 0; r < B; ++r) s[r] = x[i * B + r];
         for (i32 p = u0 + 1; p < u1; ++p) mat_vec_sub<B>(uv + static_cast<i64>(p) * BB, x + static_cast<i64>(uc[p]) * B, s);
         double y[B] = {};
         mat_vec_add<B>(uv + static_cast<i64>(u0) * BB, s, y);
-        for (int r = 0; r < B; ++r) x[static_cast<i64>(i) * B + r] = y[r];
+        for (int r = 0; r < B; ++r) x[i * B + r] = y[r];
     });
 }
 
@@ -262,7 +320,8 @@ void solve_t_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict
     const i64 n = static_cast<i64>(nb) * B;
     for (i64 k = 0; k < n; ++k) x[k] = b[k];
     for (i32 i = 0; i < nb; ++i) {
-        const i32 u0 = m.uptr[static_cast<std::size_t>(nb - 1 - i)], u1 = m.uptr[static_cast<std::size_t>(nb - i)];
+        const i32 us = m.uslot[static_cast<std::size_t>(i)];
+        const i32 u0 = m.uptr[static_cast<std::size_t>(us)], u1 = m.uptr[static_cast<std::size_t>(us) + 1];
         double* xi = x + static_cast<i64>(i) * B;
         const double* di = m.uval.data() + static_cast<i64>(u0) * BB;
         double z[B];
@@ -277,7 +336,8 @@ void solve_t_impl(const BlockCsr& a, const BlockIlu& m, const double* __restrict
     }
     for (i32 i = nb - 1; i >= 0; --i) {
         const double* xi = x + static_cast<i64>(i) * B;
-        for (i32 p = m.lptr[static_cast<std::size_t>(i)]; p < m.lptr[static_cast<std::size_t>(i) + 1]; ++p)
+        const auto ls = static_cast<std::size_t>(m.lslot[static_cast<std::size_t>(i)]);
+        for (i32 p = m.lptr[ls]; p < m.lptr[ls + 1]; ++p)
             matt_vec_sub<B>(m.lval.data() + static_cast<i64>(p) * BB, xi, x + static_cast<i64>(m.lcol[static_cast<std::size_t>(p)]) * B);
     }
 }
@@ -300,29 +360,120 @@ template <int B> struct Num { static void run(const BlockCsr& a, BlockIlu& m) { 
 template <int B> struct Sol { static void run(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { solve_impl<B>(a, m, b, x); } };
 template <int B> struct SolT { static void run(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { solve_t_impl<B>(a, m, b, x); } };
 
-// Level of every row: one more than the highest level it depends on.
-void levels(const BlockCsr& a, bool lower, std::vector<i32>& ptr, std::vector<i32>& rows) {
+// Levels of a sweep over runs of consecutive rows. The forward sweep's runs
+// are taken in ascending order; a run is at most SWEEP_RUN rows long and a
+// new one starts at every row that does not depend on the row before it
+// (so that runs do not chain the rows of different grid lines into one).
+// The backward sweep's runs are the same mirrored: descending, a new one at
+// every row that does not depend on the row after it. A run's level is one
+// more than the highest level of the runs its rows depend on (a dependency
+// inside the run is met by taking its rows in the sweep's order). `ptr`:
+// first run of every level; `runs`: first position of every run in `rows`,
+// which lists the rows run by run, the runs of a level in sweep order.
+void levels(const BlockCsr& a, bool lower, std::vector<i32>& ptr, std::vector<i32>& runs, std::vector<i32>& rows) {
     const i32 nb = a.nb;
-    std::vector<i32> lev(static_cast<std::size_t>(nb), 0);
-    i32 top = 0;
-    auto visit = [&](i32 i) {
-        i32 l = 0;
-        const i32 b0 = lower ? a.rowptr[static_cast<std::size_t>(i)] : a.diag[static_cast<std::size_t>(i)] + 1;
-        const i32 b1 = lower ? a.diag[static_cast<std::size_t>(i)] : a.rowptr[static_cast<std::size_t>(i) + 1];
-        for (i32 p = b0; p < b1; ++p) l = std::max(l, lev[static_cast<std::size_t>(a.col[static_cast<std::size_t>(p)])] + 1);
-        lev[static_cast<std::size_t>(i)] = l;
-        top = std::max(top, l);
+    // on the row before (forward) or after (backward)
+    auto on_neighbour = [&](i32 i) {
+        const auto si = static_cast<std::size_t>(i);
+        if (lower) return a.diag[si] > a.rowptr[si] && a.col[static_cast<std::size_t>(a.diag[si] - 1)] == i - 1;
+        return a.diag[si] + 1 < a.rowptr[si + 1] && a.col[static_cast<std::size_t>(a.diag[si] + 1)] == i + 1;
     };
-    if (lower)
-        for (i32 i = 0; i < nb; ++i) visit(i);
-    else
-        for (i32 i = nb - 1; i >= 0; --i) visit(i);
+    std::vector<i32> first, run_of(static_cast<std::size_t>(nb));
+    for (i32 k = 0; k < nb; ++k) {
+        const i32 i = lower ? k : nb - 1 - k;
+        if (first.empty() || std::abs(i - first.back()) >= SWEEP_RUN || !on_neighbour(i)) first.push_back(i);
+        run_of[static_cast<std::size_t>(i)] = static_cast<i32>(first.size()) - 1;
+    }
+    const i32 ns = static_cast<i32>(first.size());
+    first.push_back(lower ? nb : -1);
+    std::vector<i32> lev(static_cast<std::size_t>(ns), 0);
+    i32 top = 0;
+    for (i32 r = 0; r < ns; ++r) {
+        i32 l = 0;
+        for (i32 i = first[static_cast<std::size_t>(r)]; i != first[static_cast<std::size_t>(r) + 1]; i += lower ? 1 : -1) {
+            const i32 b0 = lower ? a.rowptr[static_cast<std::size_t>(i)] : a.diag[static_cast<std::size_t>(i)] + 1;
+            const i32 b1 = lower ? a.diag[static_cast<std::size_t>(i)] : a.rowptr[static_cast<std::size_t>(i) + 1];
+            for (i32 p = b0; p < b1; ++p) {
+                const i32 rj = run_of[static_cast<std::size_t>(a.col[static_cast<std::size_t>(p)])];
+                if (rj != r) l = std::max(l, lev[static_cast<std::size_t>(rj)] + 1);
+            }
+        }
+        lev[static_cast<std::size_t>(r)] = l;
+        top = std::max(top, l);
+    }
     ptr.assign(static_cast<std::size_t>(top) + 2, 0);
-    for (i32 i = 0; i < nb; ++i) ++ptr[static_cast<std::size_t>(lev[static_cast<std::size_t>(i)]) + 1];
+    for (i32 r = 0; r < ns; ++r) ++ptr[static_cast<std::size_t>(lev[static_cast<std::size_t>(r)]) + 1];
     for (std::size_t l = 1; l < ptr.size(); ++l) ptr[l] += ptr[l - 1];
-    rows.assign(static_cast<std::size_t>(nb), 0);
+    std::vector<i32> order(static_cast<std::size_t>(ns));
     std::vector<i32> fill(ptr.begin(), ptr.end() - 1);
-    for (i32 i = 0; i < nb; ++i) rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(lev[static_cast<std::size_t>(i)])]++)] = i;
+    for (i32 r = 0; r < ns; ++r) order[static_cast<std::size_t>(fill[static_cast<std::size_t>(lev[static_cast<std::size_t>(r)])]++)] = r;
+    runs.assign(static_cast<std::size_t>(ns) + 1, 0);
+    rows.clear();
+    rows.reserve(static_cast<std::size_t>(nb));
+    for (i32 k = 0; k < ns; ++k) {
+        const auto r = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        for (i32 i = first[r]; i != first[r + 1]; i += lower ? 1 : -1) rows.push_back(i);
+        runs[static_cast<std::size_t>(k) + 1] = static_cast<i32>(rows.size());
+    }
+}
+
+// The waits of every thread before every level when a team of `team`
+// threads shares the sweep of the given levels: for each other thread, the
+// levels it must have finished, listed only when more than the thread's
+// earlier waits already asked of it. No plan when the levels are too narrow
+// to share (fewer than `sweep_rows_per_thread` rows per thread on average).
+void plan_sweep(const BlockCsr& a, bool lower, const std::vector<i32>& ptr, const std::vector<i32>& runs,
+                const std::vector<i32>& rows, int team, SweepPlan& p) {
+    p = SweepPlan{};
+    const i32 nb = a.nb, nlev = static_cast<i32>(ptr.size()) - 1;
+    if (team < 2 || nlev < 1 || nb / nlev < sweep_rows_per_thread * team) return;
+    std::vector<i32> lev(static_cast<std::size_t>(nb)), own(static_cast<std::size_t>(nb));
+    for (i32 l = 0; l < nlev; ++l) {
+        const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
+        for (int t = 0; t < team; ++t)
+            for (i32 k = runs[static_cast<std::size_t>(part_begin(l0, l1, t, team))];
+                 k < runs[static_cast<std::size_t>(part_begin(l0, l1, t + 1, team))]; ++k) {
+                lev[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])] = l;
+                own[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])] = t;
+            }
+    }
+    p.wptr.assign(static_cast<std::size_t>(team) * static_cast<std::size_t>(nlev) + 1, 0);
+    std::vector<i32> need(static_cast<std::size_t>(team)), have(static_cast<std::size_t>(team));
+    for (int t = 0; t < team; ++t) {
+        std::fill(have.begin(), have.end(), 0);
+        for (i32 l = 0; l < nlev; ++l) {
+            std::fill(need.begin(), need.end(), 0);
+            const i32 l0 = ptr[static_cast<std::size_t>(l)], l1 = ptr[static_cast<std::size_t>(l) + 1];
+            for (i32 k = runs[static_cast<std::size_t>(part_begin(l0, l1, t, team))];
+                 k < runs[static_cast<std::size_t>(part_begin(l0, l1, t + 1, team))]; ++k) {
+                const auto i = static_cast<std::size_t>(rows[static_cast<std::size_t>(k)]);
+                const i32 b0 = lower ? a.rowptr[i] : a.diag[i] + 1;
+                const i32 b1 = lower ? a.diag[i] : a.rowptr[i + 1];
+                for (i32 q = b0; q < b1; ++q) {
+                    const auto j = static_cast<std::size_t>(a.col[static_cast<std::size_t>(q)]);
+                    const auto s = static_cast<std::size_t>(own[j]);
+                    need[s] = std::max(need[s], lev[j] + 1);
+                }
+            }
+            for (int s = 0; s < team; ++s) {
+                const auto us = static_cast<std::size_t>(s);
+                if (s == t || need[us] <= have[us]) continue;
+                p.wthread.push_back(s);
+                p.wlevels.push_back(need[us]);
+                have[us] = need[us];
+            }
+            p.wptr[static_cast<std::size_t>(t) * static_cast<std::size_t>(nlev) + static_cast<std::size_t>(l) + 1] =
+                static_cast<i32>(p.wthread.size());
+        }
+    }
+    p.team = team;
+}
+
+void plan_sweeps(const BlockCsr& a, BlockIlu& m) {
+    const int team = omp_get_max_threads();
+    plan_sweep(a, true, m.lo_ptr, m.lo_runs, m.lo_rows, team, m.lo_plan);
+    plan_sweep(a, false, m.up_ptr, m.up_runs, m.up_rows, team, m.up_plan);
+    m.plan_team = team;
 }
 
 }  // namespace
@@ -440,88 +591,103 @@ void ilu_symbolic(const BlockCsr& a, BlockIlu& m) {
     const std::size_t bb = static_cast<std::size_t>(a.b * a.b);
     m.b = a.b;
     m.nb = nb;
+    levels(a, true, m.lo_ptr, m.lo_runs, m.lo_rows);
+    levels(a, false, m.up_ptr, m.up_runs, m.up_rows);
+    m.lrow.assign(static_cast<std::size_t>(nb), 0);
+    m.urow.assign(static_cast<std::size_t>(nb), 0);
+    m.lslot.assign(static_cast<std::size_t>(nb), 0);
+    m.uslot.assign(static_cast<std::size_t>(nb), 0);
     m.lptr.assign(static_cast<std::size_t>(nb) + 1, 0);
     m.uptr.assign(static_cast<std::size_t>(nb) + 1, 0);
-    for (i32 i = 0; i < nb; ++i) {
-        const auto si = static_cast<std::size_t>(i);
-        m.lptr[si + 1] = m.lptr[si] + (a.diag[si] - a.rowptr[si]);
-    }
-    for (i32 ri = 0; ri < nb; ++ri) {
-        const auto i = static_cast<std::size_t>(nb - 1 - ri);
-        m.uptr[static_cast<std::size_t>(ri) + 1] = m.uptr[static_cast<std::size_t>(ri)] + (a.rowptr[i + 1] - a.diag[i]);
+    for (i32 q = 0; q < nb; ++q) {
+        const auto sq = static_cast<std::size_t>(q);
+        m.lrow[sq] = q;
+        m.urow[sq] = nb - 1 - q;
+        const auto li = static_cast<std::size_t>(m.lrow[sq]), ui = static_cast<std::size_t>(m.urow[sq]);
+        m.lslot[li] = q;
+        m.uslot[ui] = q;
+        m.lptr[sq + 1] = m.lptr[sq] + (a.diag[li] - a.rowptr[li]);
+        m.uptr[sq + 1] = m.uptr[sq] + (a.rowptr[ui + 1] - a.diag[ui]);
     }
     m.lcol.resize(static_cast<std::size_t>(m.lptr.back()));
     m.ucol.resize(static_cast<std::size_t>(m.uptr.back()));
     for (i32 i = 0; i < nb; ++i) {
         const auto si = static_cast<std::size_t>(i);
+        const i32 l0 = m.lptr[static_cast<std::size_t>(m.lslot[si])];
         for (i32 p = a.rowptr[si]; p < a.diag[si]; ++p)
-            m.lcol[static_cast<std::size_t>(m.lptr[si] + (p - a.rowptr[si]))] = a.col[static_cast<std::size_t>(p)];
-        const i32 u0 = m.uptr[static_cast<std::size_t>(nb - 1 - i)];
+            m.lcol[static_cast<std::size_t>(l0 + (p - a.rowptr[si]))] = a.col[static_cast<std::size_t>(p)];
+        const i32 u0 = m.uptr[static_cast<std::size_t>(m.uslot[si])];
         for (i32 p = a.diag[si]; p < a.rowptr[si + 1]; ++p)
             m.ucol[static_cast<std::size_t>(u0 + (p - a.diag[si]))] = a.col[static_cast<std::size_t>(p)];
     }
     m.lval.assign(m.lcol.size() * bb, 0.0);
     m.uval.assign(m.ucol.size() * bb, 0.0);
-    levels(a, true, m.lo_ptr, m.lo_rows);
-    levels(a, false, m.up_ptr, m.up_rows);
+    plan_sweeps(a, m);
     m.symbolic = true;
 }
 
-void ilu_numeric(const BlockCsr& a, BlockIlu& m) { dispatch<Num>(a.b, a, m); }
+void ilu_numeric(const BlockCsr& a, BlockIlu& m) {
+    if (m.plan_team != omp_get_max_threads()) plan_sweeps(a, m);
+    dispatch<Num>(a.b, a, m);
+}
 void block_mv(const BlockCsr& a, const double* x, double* y) { dispatch<Mv>(a.b, a, x, y); }
 void block_mtv(const BlockCsr& a, const double* x, double* y) { dispatch<Mtv>(a.b, a, x, y); }
 void block_solve(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<Sol>(a.b, a, m, b, x); }
 void block_solve_t(const BlockCsr& a, const BlockIlu& m, const double* b, double* x) { dispatch<SolT>(a.b, a, m, b, x); }
 
-namespace {
-// Seconds a barrier of the team takes now: a few empty barriers, timed.
-double barrier_seconds() {
-    constexpr int K = 4;
-    const double t0 = omp_get_wtime();
-#pragma omp parallel
-    for (int k = 0; k < K; ++k) {
-#pragma omp barrier
-    }
-    return (omp_get_wtime() - t0) / (K + 1);
+double ForkTuner::rate(int way) const {
+    const double* s = per_item_[way];
+    if (calls_[way] >= 3) return std::max(std::min(s[0], s[1]), std::min(std::max(s[0], s[1]), s[2]));
+    return calls_[way] == 2 ? std::min(s[0], s[1]) : s[0];
 }
-}  // namespace
 
-bool ForkTuner::start(i64 count, i64 threshold, i64 barriers) {
+double ForkTuner::best(int way) const {
+    const i64 k = std::min<i64>(calls_[way], 3);
+    double b = per_item_[way][0];
+    for (i64 q = 1; q < k; ++q) b = std::min(b, per_item_[way][q]);
+    return b;
+}
+
+int ForkTuner::choose(i64 count) {
+    if (calls_[0] == 0) return 0;
+    if (!warm_ || calls_[1] < 2) return 1;
+    const int m = rate(1) < rate(0) ? 1 : 0;
+    if (m != chosen_) {   // a new choice: the other way is timed again soon
+        chosen_ = m;
+        backoff_ = 1.0;
+        spent_ = 0.0;
+    }
+    if (spent_ >= RETIME_AFTER * backoff_ * best(1 - m) * static_cast<double>(count)) {
+        spent_ = 0.0;
+        backoff_ = std::min(2.0 * backoff_, MAX_BACKOFF);
+        return 1 - m;
+    }
+    return m;
+}
+
+void ForkTuner::record(int way, i64 count, double seconds) {
+    spent_ += seconds;
+    if (way == 1 && !warm_) {   // the team's first call: its threads may have been asleep
+        warm_ = true;
+        return;
+    }
+    per_item_[way][calls_[way] % 3] = seconds / static_cast<double>(std::max<i64>(count, 1));
+    ++calls_[way];
+}
+
+bool ForkTuner::start(i64 count, i64 threshold) {
     mode_ = -1;
     if (!forks(count, threshold)) return false;
     if (fork_policy == ForkPolicy::always) return true;
-    int m;
-    if (rate_[0] == 0.0) m = 0;
-    else if (rate_[1] == 0.0) m = 1;
-    else {
-        m = rate_[1] < rate_[0] ? 1 : 0;
-        if (spent_ >= RETIME_AFTER * rate_[1 - m] * static_cast<double>(count)) {
-            m = 1 - m;
-            spent_ = 0.0;
-        }
-    }
-    // Before timing the team on a loop of many barriers (a level sweep), the
-    // barriers alone are timed: when they would cost more than the loop on one
-    // thread, that bound stands for the team's time and the loop stays serial.
-    if (m == 1 && barriers > 1 && rate_[0] > 0.0) {
-        const double bound = static_cast<double>(barriers) * barrier_seconds() / static_cast<double>(count);
-        if (bound >= rate_[0]) {
-            rate_[1] = std::max(rate_[1], bound);
-            m = 0;
-        }
-    }
-    mode_ = m;
+    mode_ = choose(count);
     count_ = count;
     t0_ = omp_get_wtime();
-    return m == 1;
+    return mode_ == 1;
 }
 
 void ForkTuner::stop() {
     if (mode_ < 0) return;
-    const double dt = omp_get_wtime() - t0_, r = dt / static_cast<double>(count_);
-    double& x = rate_[mode_];
-    x = x == 0.0 ? r : 0.75 * x + 0.25 * r;
-    spent_ += dt;
+    record(mode_, count_, omp_get_wtime() - t0_);
     mode_ = -1;
 }
 

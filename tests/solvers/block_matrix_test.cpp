@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <random>
+
 #include "systems.hpp"
 
 using namespace kx::solvers;
@@ -200,4 +203,107 @@ TEST(BlockMatrix, EveryLoopForkedGivesTheSerialResults) {
     fork_rows = saved_fr;
     fork_words = saved_fw;
     fork_policy = saved_policy;
+}
+
+TEST(BlockMatrix, SharedSweepsOfAShuffledMeshGiveTheSerialResults) {
+    // Elements numbered at random: a row's neighbours fall in any thread's
+    // part of earlier levels, so every wait of the shared sweeps is needed.
+    const BlockSystem g = kxtest::block_system(14, 11, 9, 3, 5);
+    std::vector<i64> perm(static_cast<std::size_t>(g.nel));
+    for (i64 e = 0; e < g.nel; ++e) perm[static_cast<std::size_t>(e)] = e;
+    std::mt19937 gen(11);
+    std::shuffle(perm.begin(), perm.end(), gen);
+    BlockSystem s = g;
+    auto relabel = [&](i64 k) {
+        const i64 e = (k - 1) / g.neq, r = (k - 1) % g.neq;
+        return perm[static_cast<std::size_t>(e)] * g.neq + r + 1;
+    };
+    for (std::size_t k = 0; k < s.t.co.size(); ++k) {
+        s.t.irn[k] = relabel(g.t.irn[k]);
+        s.t.icn[k] = relabel(g.t.icn[k]);
+    }
+    struct Out {
+        std::vector<double> lval, uval, sol;
+    };
+    auto run = [&](int threads) {
+        omp_set_num_threads(threads);
+        Built b;
+        build(s, b);
+        Out o{b.m.lval, b.m.uval, std::vector<double>(s.b.size())};
+        block_solve(b.a, b.m, s.b.data(), o.sol.data());
+        return o;
+    };
+    const int saved = omp_get_max_threads();
+    const i64 saved_rows = sweep_rows_per_thread, saved_fr = fork_rows;
+    const ForkPolicy saved_policy = fork_policy;
+    sweep_rows_per_thread = 1;
+    fork_rows = 1;
+    fork_policy = ForkPolicy::always;
+    const Out one = run(1);
+    for (int threads : {2, 5, 8})
+        for (int rep = 0; rep < 5; ++rep) {
+            const Out t = run(threads);
+            EXPECT_EQ(one.lval, t.lval) << threads;
+            EXPECT_EQ(one.uval, t.uval) << threads;
+            EXPECT_EQ(one.sol, t.sol) << threads;
+        }
+    omp_set_num_threads(saved);
+    sweep_rows_per_thread = saved_rows;
+    fork_rows = saved_fr;
+    fork_policy = saved_policy;
+}
+
+TEST(ForkTuner, TakesTheFasterWayAndIsNotMisledByOneSlowCall) {
+    // Calls of a loop whose true cost per call is given for each way; the
+    // tuner sees those times. Returns the time spent each way.
+    struct Spent {
+        double way[2] = {0.0, 0.0};
+        int last = -1;
+    };
+    auto run = [](ForkTuner& t, int calls, double serial, double team, Spent& s) {
+        for (int c = 0; c < calls; ++c) {
+            const int w = t.choose(1000);
+            const double dt = w == 1 ? team : serial;
+            t.record(w, 1000, dt);
+            s.way[w] += dt;
+            s.last = w;
+        }
+    };
+    struct Case {
+        double serial, team;
+        int faster;
+    };
+    for (const Case c : {Case{10.0, 3.0, 1}, Case{10.0, 30.0, 0}}) {
+        ForkTuner t;
+        Spent s;
+        run(t, 5000, c.serial, c.team, s);
+        EXPECT_EQ(s.last, c.faster) << c.serial << " " << c.team;
+        // the slower way is timed again now and then, at a few per cent
+        EXPECT_LT(s.way[1 - c.faster], 0.03 * (s.way[0] + s.way[1])) << c.serial << " " << c.team;
+        EXPECT_GT(s.way[1 - c.faster], 0.0);
+    }
+    // the first team call waking its threads, then one team call slowed by
+    // the host: the team stays chosen
+    ForkTuner t;
+    t.record(t.choose(1000), 1000, 10.0);
+    for (const double team : {50.0, 3.0, 3.0, 40.0, 3.0}) {
+        ASSERT_EQ(t.choose(1000), 1) << team;
+        t.record(1, 1000, team);
+    }
+    EXPECT_EQ(t.choose(1000), 1);
+    // the host stays busy: the loop goes back to one thread, and to the team
+    // once the host is quiet again
+    for (int k = 0; k < 2; ++k) t.record(1, 1000, 40.0);
+    EXPECT_EQ(t.choose(1000), 0);
+    Spent s;
+    run(t, 1000, 10.0, 3.0, s);
+    EXPECT_EQ(s.last, 1);
+    // two team calls in a row that lost a time slice of the host (a thousand
+    // times their cost): back on the team after a few dozen calls
+    for (int k = 0; k < 2; ++k) t.record(1, 1000, 3000.0);
+    EXPECT_EQ(t.choose(1000), 0);
+    Spent after;
+    run(t, 100, 10.0, 3.0, after);
+    EXPECT_EQ(after.last, 1);
+    EXPECT_GT(after.way[1], 3.0 * 10);
 }
