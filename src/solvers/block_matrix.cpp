@@ -691,12 +691,26 @@ void ForkTuner::stop() {
     mode_ = -1;
 }
 
+namespace {
+
+// The inner product of one chunk in eight interleaved partial sums (word i of
+// the chunk goes to sum i mod 8), added pairwise at the end: one long chain of
+// dependent additions would leave the loop waiting on the adder instead of
+// the memory, and the order still depends only on the chunk, never on the
+// thread count.
+inline double chunk_dot(const double* __restrict a, const double* __restrict b, i64 i0, i64 i1) {
+    double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    i64 i = i0;
+    for (; i + 8 <= i1; i += 8)
+        for (int k = 0; k < 8; ++k) s[k] += a[i + k] * b[i + k];
+    for (int k = 0; i < i1; ++i, ++k) s[k] += a[i] * b[i];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+}  // namespace
+
 double chunked_dot(i64 n, const double* __restrict a, const double* __restrict b) {
-    if (n <= DOT_CHUNK) {
-        double s = 0.0;
-        for (i64 i = 0; i < n; ++i) s += a[i] * b[i];
-        return s;
-    }
+    if (n <= DOT_CHUNK) return chunk_dot(a, b, 0, n);
     const i64 nc = (n + DOT_CHUNK - 1) / DOT_CHUNK;
     constexpr i64 LOCAL = 256;
     double local[LOCAL];
@@ -710,10 +724,8 @@ double chunked_dot(i64 n, const double* __restrict a, const double* __restrict b
     const bool par = tune.start(n, fork_words);
 #pragma omp parallel for schedule(static) if (par)
     for (i64 c = 0; c < nc; ++c) {
-        const i64 i0 = c * DOT_CHUNK, i1 = std::min(n, i0 + DOT_CHUNK);
-        double s = 0.0;
-        for (i64 i = i0; i < i1; ++i) s += a[i] * b[i];
-        part[c] = s;
+        const i64 i0 = c * DOT_CHUNK;
+        part[c] = chunk_dot(a, b, i0, std::min(n, i0 + DOT_CHUNK));
     }
     tune.stop();
     double s = 0.0;
