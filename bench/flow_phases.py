@@ -20,6 +20,8 @@
 import re
 import sys
 
+from perf_samples import main_thread
+
 PROPS = re.compile(r"kx::fluid::")
 ASSEMBLY = re.compile(r"kx::flow::multi\b|kx::flow::detail::|flow_terms")
 ILU = re.compile(r"ilu_numeric|numeric_impl|ilu_symbolic|\bdsilus\b")
@@ -48,26 +50,9 @@ def phase(frames, last):
     return last or "other"
 
 
-def samples(lines):
-    head = re.compile(r"^\s*(\d+)/(\d+)\s+([\d.]+):")
-    cur = None
-    for line in lines:
-        m = head.match(line)
-        if m:
-            if cur:
-                yield cur
-            pid, tid, t = int(m.group(1)), int(m.group(2)), float(m.group(3))
-            cur = (pid == tid, t, [])
-        elif cur and line.strip():
-            parts = line.strip().split(None, 1)
-            cur[2].append(parts[1] if len(parts) > 1 else "")
-    if cur:
-        yield cur
-
-
 def main():
     newton = int(sys.argv[1])
-    main_samples = [(t, f) for is_main, t, f in samples(sys.stdin) if is_main]
+    main_samples = main_thread(sys.stdin)
     if len(main_samples) < 2 or newton < 1:
         sys.exit("no samples of the main thread, or no Newton iteration")
     total = dict.fromkeys(PHASES, 0.0)

@@ -7,6 +7,8 @@
 # Usage: make_peer_box.py NX NY NZ [MAX_STEPS]   (writes flow.inp and MESH here)
 import sys
 
+from deck_fields import ri as integer, rr as real
+
 nx, ny, nz = (int(a) for a in sys.argv[1:4])
 max_steps = int(sys.argv[4]) if len(sys.argv) > 4 else 9999
 LX, LY, LZ = 500.0, 500.0, 100.0
@@ -14,18 +16,6 @@ dx, dy, dz = LX / nx, LY / ny, LZ / nz
 YEAR = 365.0 * 86400.0
 X_NACL = 58.443 / (1000.0 + 58.443)   # 1 mol NaCl per kg of water, as a mass fraction
 RATE = 10.0
-
-
-def real(v, w=10):
-    d = 13 if w >= 20 else 4
-    s = f"{v:.{d}e}"
-    if len(s) > w:
-        s = f"{v:.{d - 1}e}"
-    return s.rjust(w)
-
-
-def integer(v, w):
-    return str(v).rjust(w)
 
 
 DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"

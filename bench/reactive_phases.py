@@ -23,6 +23,8 @@
 import re
 import sys
 
+from perf_samples import main_thread
+
 CHEM = re.compile(r"chemistry_loop|coupling::solve_block\b|geochem::newtoneq")
 CLOSE = re.compile(r"kx::coupling::(conver[123]|max_delt|tstept1)\b")   # the step closure of the time loop
 REACTIVE = re.compile(r"kx::coupling::|kx::chem_output::")
@@ -51,26 +53,9 @@ def phase(frames, last):
     return last
 
 
-def samples(lines):
-    head = re.compile(r"^\s*(\d+)/(\d+)\s+([\d.]+):")
-    cur = None
-    for line in lines:
-        m = head.match(line)
-        if m:
-            if cur:
-                yield cur
-            pid, tid, t = int(m.group(1)), int(m.group(2)), float(m.group(3))
-            cur = (pid == tid, t, [])
-        elif cur and line.strip():
-            parts = line.strip().split(None, 1)
-            cur[2].append(parts[1] if len(parts) > 1 else "")
-    if cur:
-        yield cur
-
-
 def main():
     nsteps = int(sys.argv[1])
-    main_samples = [(t, f) for is_main, t, f in samples(sys.stdin) if is_main]
+    main_samples = main_thread(sys.stdin)
     if len(main_samples) < 2 or nsteps < 2:
         sys.exit("no samples of the main thread, or fewer than two steps")
     phases = []
