@@ -56,6 +56,9 @@ void reactive_setup(Run& r) {
     }
     r.chin.control2(3) = 0;
     chem_input::readsolu(r);
+    // the reaction-source option holds from the first flow step: a run continued
+    // from a restart applies the pending sources before its first reactive step
+    cp.ico2[1] = r.chin.ico2.size() >= 1 ? r.chin.ico2(1) : 0;
     cp.args = coupling::CoupleArgs{};
     if (!cp.chemical_init)
         stop("MOPR(1) = " + std::to_string(mopr1) +

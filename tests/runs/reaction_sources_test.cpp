@@ -5,6 +5,8 @@
 // that dissolves, its heat the reaction heat; and a run continued half way
 // from its restart files ends in the state of the uninterrupted run.
 #include <cmath>
+#include <map>
+#include <ostream>
 
 #include "closed_block.hpp"
 
@@ -235,3 +237,106 @@ TEST(ReactionSources, ReactionHeatCoolsTheBlockOrStaysInTheChemistry) {
                                                   << " variable " << k;
     EXPECT_FALSE(fs::exists(none.dir / "heatreaction.tec"));
 }
+
+namespace {
+
+// The last zone of a plot file: every column of its first row, by name.
+std::map<std::string, double> last_row(const fs::path& p) {
+    const PlotFile f = plot_file(p);
+    std::map<std::string, double> m;
+    if (f.zones.empty() || f.zones.rbegin()->second.rows.empty()) {
+        ADD_FAILURE() << p << ": no rows";
+        return m;
+    }
+    const auto& row = f.zones.rbegin()->second.rows[0];
+    for (std::size_t c = 0; c < f.names.size() && c < row.size(); ++c) m[f.names[c]] = row[c];
+    return m;
+}
+
+struct RestartCase {
+    const char* name;
+    int what;   // 0 carbon, 1 water, 2 salt, 3 heat
+    int opt, mode;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+// A run continued half way from its flow and chemical restart files ends in
+// the state of the uninterrupted run: the reaction sources of the step that
+// ended at the save act on the continued run's first flow step.
+class SourcesOverRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
+    const RestartCase& rc = GetParam();
+    ClosedBlock b;
+    BlockSolute sol;
+    sol.mode = rc.mode;
+    sol.ico2 = rc.opt;
+    Chemistry chem;
+    if (rc.what == 0) {
+        b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(2e-5) + "\n";
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        chem = calcite_co2();
+    } else if (rc.what == 1) {
+        b.x = {1e7, 5.8e-3, 0.0, 25.0};
+        b.compr = 1e-8;
+        sol.primaries = "ca+2\nso4-2\n";
+        sol.minerals = "anhydrite\ngypsum\n";
+        chem = gypsum_hydration();
+    } else {
+        b.x = {1e7, 5.8e-3, 0.0, 25.0};
+        sol.tds = rc.what == 2 ? 1 : 0;
+        sol.primaries = "na+\ncl-\n";
+        sol.minerals = "halite\n";
+        chem = halite_dissolution(rc.what == 2 ? 0.01 : 0.04);
+        if (rc.what == 3) {
+            b.thermal = true;
+            b.mopr = "000000900001";
+        }
+    }
+    // the calcite and the halite react most in the first step: restart just
+    // after it, when its sources are still to act on the flow; the anhydrite
+    // turns into gypsum step after step
+    const double half = rc.what == 1 ? 0.5 * b.timax : b.dt;
+    const CaseRun whole = run_case(b, sol, chem, "_whole");
+    ClosedBlock b1 = b;
+    b1.timax = half;
+    const CaseRun first = run_case(b1, sol, chem, "_first");
+    ASSERT_TRUE(fs::exists(first.dir / "savechem"));
+    ClosedBlock b2 = b;
+    b2.start = false;   // the element from the restart file
+    const auto second = reactive_dir(b2.text(), sol.text(), chem.text(), "_second");
+    fs::copy_file(first.dir / "SAVE", second / "INCON");
+    fs::copy_file(first.dir / "savechem", second / "inchem");
+    ASSERT_EQ(run_binary(second), 0) << read_file(second / "screen.txt");
+
+    const Saved a = read_save(whole.dir / "SAVE"), c = read_save(second / "SAVE");
+    ASSERT_EQ(a.el.size(), 1u);
+    ASSERT_EQ(c.el.size(), 1u);
+    const auto& x = a.el[0].x;
+    const auto& y = c.el[0].x;
+    EXPECT_NEAR(y[0], x[0], 1e-6 * x[0]) << "pressure";
+    EXPECT_NEAR(y[1], x[1], 1e-6) << "salt";
+    EXPECT_NEAR(y[2], x[2], 1e-6) << "CO2 (10 + gas saturation)";
+    EXPECT_NEAR(y[3], x[3], 1e-6 * x[3]) << "temperature";
+    const auto qa = last_row(whole.dir / "aqu.tec"), qc = last_row(second / "aqu.tec");
+    EXPECT_NEAR(qc.at("pH"), qa.at("pH"), 1e-4);
+    for (const auto& [name, v] : qa)
+        if (name.rfind("t_", 0) == 0) {
+            EXPECT_NEAR(qc.at(name), v, 1e-5 * std::fabs(v)) << name;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Couplings, SourcesOverRestart,
+    ::testing::Values(RestartCase{"carbon_option1_mode2", 0, 1, 2}, RestartCase{"carbon_option2_mode2", 0, 2, 2},
+                      RestartCase{"carbon_option3_mode2", 0, 3, 2}, RestartCase{"carbon_option1_mode0", 0, 1, 0},
+                      RestartCase{"carbon_option2_mode1", 0, 2, 1}, RestartCase{"carbon_option3_mode3", 0, 3, 3},
+                      RestartCase{"water_option2_mode2", 1, 2, 2}, RestartCase{"water_option3_mode0", 1, 3, 0},
+                      RestartCase{"water_option2_mode3", 1, 2, 3}, RestartCase{"salt_mode2", 2, 0, 2},
+                      RestartCase{"salt_mode0", 2, 0, 0}, RestartCase{"heat_mode2", 3, 0, 2},
+                      RestartCase{"heat_mode1", 3, 0, 1}),
+    [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
