@@ -118,6 +118,8 @@ void reactive_close(Run& r) {
     s.sumtim = d.cyc.sumtim;
     s.valid = true;
     coupling::conver2(r);
+    auto& pc = r.flw.phi_conv;
+    for (i64 n = 1; n <= std::min(d.nn.nel, pc.size()); ++n) pc(n) = d.e4(n);
 }
 
 void restore_before_update(Run& r) {
