@@ -116,4 +116,26 @@ TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
     const double grown = bal.back().co2 - bal.front().co2 + pending;
     EXPECT_GT(std::fabs(released), 0.1 * injected) << "the carbonates react";
     EXPECT_NEAR(grown, injected + released, 1e-3 * injected);
+
+    // the two solubility models the README compares: in the wet part of the
+    // plume the chemistry's dissolved carbon lies 10 to 25 % above the flow's
+    // dissolved CO2; ahead of the plume both hold the brine's 5e-3 mol/kg
+    const PlotFile gas = plot_file(dir / "gas.tec"), aq = plot_file(dir / "aqu.tec");
+    const auto sg = snapshot(gas, 1.5779e7, "SatGas"), flow = snapshot(gas, 1.5779e7, "Conc"),
+               chem = snapshot(aq, 1.5779e7, "t_hco3-");
+    ASSERT_EQ(sg.size(), 50u);
+    int wet = 0, ahead = 0;
+    for (std::size_t n = 0; n < 50; ++n) {
+        if (sg[n] > 0.1 && sg[n] < 0.9) {
+            ++wet;
+            EXPECT_GT(chem[n], 1.10 * flow[n]) << n;
+            EXPECT_LT(chem[n], 1.25 * flow[n]) << n;
+        } else if (sg[n] == 0.0 && n > 40) {
+            ++ahead;
+            EXPECT_NEAR(flow[n], 5e-3, 1e-4) << n;
+            EXPECT_NEAR(chem[n], 5e-3, 1e-4) << n;
+        }
+    }
+    EXPECT_GT(wet, 5);
+    EXPECT_GT(ahead, 5);
 }
