@@ -46,6 +46,7 @@ struct CoupleArgs {
 // step that the reactive step rejects is repeated from where it started.
 struct FlowSnapshot {
     Arr<double> p1, e4, e5, e6;
+    Arr<double> reactco2, reacth2o, dhreactsum;   // the reaction sources the step applied
     double sumtim = 0.0;
     bool valid = false;
 };
