@@ -4,6 +4,7 @@
 // per-block products, saved transport matrix and working arrays that the
 // reactive step keeps from one call to the next for the whole run.
 #include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ struct Storage {
     Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
+    std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species
 
     // flow state seen by the chemistry (flow-to-chemistry transfer)
     Arr<double> solute6, solute7;     // liquid and gas saturation at the previous reactive step
