@@ -4,10 +4,10 @@
 // per-block products, saved transport matrix and working arrays that the
 // reactive step keeps from one call to the next for the whole run.
 #include <array>
-#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/array.hpp"
 #include "common/block_table.hpp"
