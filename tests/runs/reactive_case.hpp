@@ -15,6 +15,8 @@ struct ReactiveColumn {
     int n = 100;                  // blocks
     double length = 0.5, area = 1.0;
     double por = 0.32, perm = 1e-12, tortx = 1.0;
+    double compr = 0.0;           // pore compressibility (1/Pa)
+    bool thermal = false;         // solve the energy balance (NEQ 4)
     double darcy = 3e-6;          // Darcy flux (m/s); 0: no injection
     double rho_inj = 997.0;       // density of the injected water, for the injection rate (kg/m3)
     double p0 = 1e6, t0 = 25.0;
@@ -32,11 +34,11 @@ struct ReactiveColumn {
         const double dx = length / n;
         std::string s = lj(title, 80) + "\n";
         s += "ROCKS\n" + lj("SAND1", 5) + ri(2, 5) + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) +
-             rr(1000) + "\n" + rr(0) + rr(0) + rr(2.5) + rr(tortx) + "\n";
+             rr(1000) + "\n" + rr(compr) + rr(0) + rr(2.5) + rr(tortx) + "\n";
         // linear relative permeability over the whole range, no capillary pressure
         s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
         s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
-        s += "MULTI\n    3    3    3    6\n";
+        s += thermal ? "MULTI\n    3    4    3    6\n" : "MULTI\n    3    3    3    6\n";
         Param p;
         p.mcyc = 9999;
         p.timax = timax;
