@@ -143,8 +143,19 @@ TEST(ChemicalSetup, SurfacesOfTheFixtureAreEquilibratedWithTheInitialWater) {
     r.flw.heattran(1, 2) = 298.15;
     r.cpl.solute7.resize(1, 0.0);
     r.cpl.solute9.resize(1, 0.0);
+    r.cpl.solute8.resize(1, 1.0);
+    r.drv.e1.resize(1, "ROC 1");
+    r.chin.icontrol(1) = 1;   // a speciation report of every block equilibrated
     t.write("chemical.inp", inittest::data("chemical/chemical.inp"));
     kx::chem_setup::chemical_setup(r);
+    r.files.flush_all();
+    kx::i64 blocks = 0, waters = 0;
+    for (const auto& l : r.files.get("chdump.out").lines()) {
+        blocks += l == "  ELEMENT:         ROC 1";
+        waters += l.rfind("  INITIAL WATER NUMBER:", 0) == 0;
+    }
+    EXPECT_EQ(blocks, 1);
+    EXPECT_GE(waters, 1);
     const auto& cs = r.chs;
     const auto& cg = cs.chemgrid;
     const kx::i64 soh = 8, npri = r.chin.solute11(1);
