@@ -5,7 +5,6 @@
 // enters or leaves, so the mass balance file must find every component's
 // current inventory equal to its initial one.
 #include <cmath>
-#include <map>
 
 #include "reactive_case.hpp"
 
@@ -69,21 +68,6 @@ Closed compressible column
 # exchange zones
 *
 )";
-}
-
-// Input+Initial and Difference of every component row of the last report.
-std::map<std::string, std::pair<double, double>> last_balance(const fs::path& p) {
-    const auto L = read_lines(p);
-    std::map<std::string, std::pair<double, double>> last;
-    for (std::size_t i = 0; i < L.size(); ++i)
-        if (L[i].find("Total Moles and Mass Balances") != std::string::npos)
-            for (std::size_t j = i + 3; j < L.size() && L[j].find("-----") == std::string::npos; ++j) {
-                std::istringstream in(L[j]);
-                std::string name, a, b, d;
-                in >> name >> a >> b >> d;
-                last[name] = {real_of(a), real_of(d)};
-            }
-    return last;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // column (or a set of unconnected batch blocks) with an injection into its
 // first block and a fixed outlet, the transport control input, and readers of
 // the chemical plot files.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_support.hpp"
@@ -162,6 +164,22 @@ inline std::vector<double> snapshot(const PlotFile& f, double t, const std::stri
     for (const auto& row : best->rows)
         if (c < row.size()) v.push_back(row[c]);
     return v;
+}
+
+// Input+Initial and Difference of every component row of the last report of
+// a mass balance file.
+inline std::map<std::string, std::pair<double, double>> last_balance(const fs::path& p) {
+    const auto L = read_lines(p);
+    std::map<std::string, std::pair<double, double>> last;
+    for (std::size_t i = 0; i < L.size(); ++i)
+        if (L[i].find("Total Moles and Mass Balances") != std::string::npos)
+            for (std::size_t j = i + 3; j < L.size() && L[j].find("-----") == std::string::npos; ++j) {
+                std::istringstream in(L[j]);
+                std::string name, a, b, d;
+                in >> name >> a >> b >> d;
+                last[name] = {real_of(a), real_of(d)};
+            }
+    return last;
 }
 
 }  // namespace kxrun
