@@ -462,10 +462,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     for (i64 i = 1; i <= npri && i <= 64; ++i) cs.prevconc.conc(n, i) = start[static_cast<std::size_t>(i - 1)];
     for (i64 k = 1; k <= naqx && i64(npri + k) <= 64; ++k) cs.prevconc.conc(n, npri + k) = cg.conc(n, npri + k);
 
-    // the surface complexes per kg of water as stored
+    // The solve holds cads x Xh2o of each surface complex per litre of
+    // liquid (Xh2o its water amount), and the next step counts the stored
+    // value times h2o_kgl: stored per kg of the block's water, the sorbed
+    // amounts carry over unchanged, as the dissolved totals W x Xh2o do.
     const i64 ico2 = r.cpl.ico2[1];
     const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
-    const double surf_factor = ico2 != 0 && xh2o > 0.0 ? h2o_kgl / xh2o : 1.0;
+    const double surf_factor = h2o_kgl > 0.0 ? xh2o / h2o_kgl : 1.0;
 
     // sources of the equilibrium minerals, kinetic minerals, gases and
     // surfaces for the next sequential iteration
