@@ -40,6 +40,15 @@ double liq_word(Run& r, i64 n, i64 w) { return r.fl.phase(n, 1, r.fl.parnp[1], w
 
 i64 ci_ico2(const Run& r) { return r.chin.ico2.size() >= 1 ? r.chin.ico2(1) : 0; }
 
+// The porosity with which the last step's transport and chemistry held the
+// pore water: that of the flow's previous-time terms (the last converged flow
+// state, before the chemistry's porosity change), so that the dissolved
+// moles carry over a porosity change as the fluid does.
+double previous_porosity(const Run& r, i64 n) {
+    const auto& f = r.flw;
+    return f.phi_dold.size() >= n ? f.phi_dold(n) : f.solute10(n);
+}
+
 bool have_state(const Run& r) { return r.chs.nblocks >= r.drv.nn.nel && r.chs.chemgrid.t.width() > 0; }
 
 // The steady-state test, the flag setting and the swelling arrays of the first call.
@@ -65,8 +74,9 @@ void first_call(Ctx& c, CoupleArgs& a) {
     // loop A
     const bool gases = c.ngas > 0 && have_state(r);
     parallel_for(1, c.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
-        cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
-        cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
+        const double phi_old = previous_porosity(r, n);
+        cp.phisatold(n, 1) = cp.solute6(n) * phi_old;
+        cp.phisatold(n, 2) = phi_old * cp.solute7(n);
         if (gases) {
             auto& cg = r.chs.chemgrid;
             cp.gasfac(n) = gas_factor(r, n, true);
@@ -117,8 +127,9 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
         const double phi = d.e4(n);
         cp.phisat(n, 1) = sl * phi;
         cp.phisat(n, 2) = phi * cp.solute9(n);
-        cp.phisatold(n, 1) = cp.solute6(n) * r.flw.solute10(n);
-        cp.phisatold(n, 2) = r.flw.solute10(n) * cp.solute7(n);
+        const double phi_old = previous_porosity(r, n);
+        cp.phisatold(n, 1) = cp.solute6(n) * phi_old;
+        cp.phisatold(n, 2) = phi_old * cp.solute7(n);
         cp.reactchem(n, 1) = cp.reactchem(n, 2) = 0.0;
         cp.dtv(n) = dt / (d.e3(n) == 0.0 ? 1000.0 : d.e3(n));
         for (i64 i = 1; i <= c.npri; ++i) {

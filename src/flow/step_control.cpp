@@ -126,6 +126,7 @@ void evaluate_dold(Run& r) {
         // accumulation of the new step starts from the changed e4, so a mineral
         // that fills pore space squeezes the fluid instead of destroying it.
         const bool conv = !no_chemistry && f.phi_conv.size() >= n;
+        if (f.phi_dold.size() >= n) f.phi_dold(n) = conv ? f.phi_conv(n) : d.e4(n);
         const double phi = mop23 == 0 ? (conv ? f.phi_conv(n) : d.e4(n)) : mop23 == 1 ? d.e4(n) : 0.0;
         const double T = r.fl.sec(n, 1, nn.nsec - 1);
         const double P = d.eos_indicator == 11 ? r.fl.sec(n, 1, nn.nsec - 2) : d.p1((n - 1) * nk1 + 1);

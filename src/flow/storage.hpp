@@ -59,6 +59,7 @@ struct Storage {
     // time loop
     Arr<double> solute10;      // porosity per block for the chemistry
     Arr<double> phi_conv;      // porosity of the last converged flow state, before the chemistry changes it
+    Arr<double> phi_dold;      // the porosity the previous-time terms of this step hold their fluid with
     Arr<double> gas_pv;        // gas pressure times molar mass over density per block
     Arr2<double> heattran;     // block temperature: column 1 deg C, column 2 K
     Arr2<double> phirct;       // porosity: column 1 current, column 2 initial

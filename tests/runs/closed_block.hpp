@@ -67,12 +67,14 @@ struct ClosedBlock {
 // minerals, and the default zone record.
 struct BlockSolute {
     int mode = 2, ico2 = 1, tds = 0, itmax = 5;
+    int feedback = 0;             // 1: the porosity follows the minerals and acts on the flow
     std::string primaries, minerals;
     std::string zones = "1  1  1  1  0  0  0  0  0  0\n";
 
     std::string text() const {
         std::string s = "# transport and chemistry control\n#\nclosed block\n# options\n";
-        s += std::to_string(mode) + "  0  5  1  0  0  0  " + std::to_string(ico2) + "  " + std::to_string(tds) + "\n";
+        s += std::to_string(mode) + "  0  5  1  0  0  " + std::to_string(feedback) + "  " + std::to_string(ico2) + "  " +
+             std::to_string(tds) + "\n";
         s += "1.0e-4  0.0  6.0  0.0\n";
         s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         s += "1.0  1.0  0.0  0.0\n";

@@ -94,6 +94,17 @@ Chemistry halite_dissolution(double fraction) {
     return c;
 }
 
+// The same brine with calcite dissolving by a rate law, step after step.
+Chemistry kinetic_calcite() {
+    Chemistry chem = calcite_co2();
+    chem.minerals = "'calcite'  1  3  0  0\n"
+                    "1.5e-6  0  1.0  1.0  23.5  0.0  0.0  0.0\n"
+                    "1.5e-6  0  1.0  1.0  23.5  0.0  0.0  0.0  1.0e-6  0\n"
+                    "0.0  0.0  0.0\n";
+    chem.min_zone = "'calcite'  0.05  0\n0.0  10.0  0\n";
+    return chem;
+}
+
 struct CaseRun {
     fs::path dir;
     std::vector<InPlace> bal;   // at the start, and at each print time
@@ -201,6 +212,43 @@ TEST(ReactionSources, FlowSaltFollowsTheHaliteThatDissolves) {
     EXPECT_NEAR(c.bal.back().salt, want, 0.01 * want);
 }
 
+// Calcite dissolving opens pore space and the porosity follows it: the flow's
+// fluid takes the new space without gaining or losing mass (its CO2 grows by
+// the calcite's carbon only), and the chemistry's dissolved calcium plus its
+// calcite keep their sum, whatever the pore volume does in between.
+TEST(ReactionSources, PorosityFromTheMineralsKeepsFluidAndSolutes) {
+    for (int mode : {2, 0}) {
+        ClosedBlock b;
+        b.x = {1e7, 0.03, 0.01, 50.0};
+        b.compr = 1e-8;
+        b.mopr = "0000009400";   // MOPR(8) = 4: the mass balance file
+        BlockSolute sol;
+        sol.ico2 = 1;
+        sol.mode = mode;
+        sol.feedback = 1;
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        const CaseRun c = run_case(b, sol, kinetic_calcite(), "_phi" + std::to_string(mode));
+        ASSERT_GE(c.bal.size(), 2u);
+        const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol gained
+        const double dphi = last_column(c.dir / "min.tec", "Poros_Chg").at(0);
+        EXPECT_GT(-calcite, 1.0) << "the calcite dissolves";
+        EXPECT_GT(dphi, 1e-5) << "and opens pore space";
+        const auto pend = pending_sources(c.dir / "savechem");
+        ASSERT_EQ(pend.size(), 1u);
+        const double released = -calcite * kMwCO2;
+        EXPECT_NEAR(c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol, released, 1e-3 * released) << mode;
+        EXPECT_NEAR(c.bal.back().water, c.bal.front().water, 1e-7 * c.bal.front().water) << mode;
+        // the chemistry's own balance of calcium and carbon (dissolved, sorbed,
+        // in minerals) closes
+        const auto mb = last_balance(c.dir / "mbalance.out");
+        for (const char* sp : {"ca+2", "hco3-"}) {
+            ASSERT_TRUE(mb.count(sp)) << sp;
+            EXPECT_LE(std::fabs(mb.at(sp).second), 1e-6 * mb.at(sp).first) << sp << " " << mode;
+        }
+    }
+}
+
 namespace {
 // The reaction-heat source of the first reactive step (J), from heatreaction.tec.
 double first_step_heat(const fs::path& dir, double t) {
@@ -276,7 +324,7 @@ std::map<std::string, double> last_row(const fs::path& p) {
 
 struct RestartCase {
     const char* name;
-    int what;   // 0 carbon, 1 water, 2 salt, 3 heat
+    int what;   // 0 carbon, 1 water, 2 salt, 3 heat, 4 porosity from the minerals
     int opt, mode;
 };
 
@@ -286,7 +334,9 @@ void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
 
 // A run continued half way from its flow and chemical restart files ends in
 // the state of the uninterrupted run: the reaction sources of the step that
-// ended at the save act on the continued run's first flow step.
+// ended at the save act on the continued run's first flow step, and its
+// previous-time terms hold the fluid with the porosity of the saved flow
+// state before the minerals changed it.
 class SourcesOverRestart : public ::testing::TestWithParam<RestartCase> {};
 
 TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
@@ -301,6 +351,13 @@ TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
         sol.primaries = "ca+2\nhco3-\n";
         sol.minerals = "calcite\n";
         chem = calcite_co2();
+    } else if (rc.what == 4) {
+        b.x = {1e7, 0.03, 0.01, 50.0};
+        b.compr = 1e-8;
+        sol.feedback = 1;
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        chem = kinetic_calcite();
     } else if (rc.what == 1) {
         b.x = {1e7, 5.8e-3, 0.0, 25.0};
         b.compr = 1e-8;
@@ -321,7 +378,7 @@ TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
     // the calcite and the halite react most in the first step: restart just
     // after it, when its sources are still to act on the flow; the anhydrite
     // turns into gypsum step after step
-    const double half = rc.what == 1 ? 0.5 * b.timax : b.dt;
+    const double half = rc.what == 1 || rc.what == 4 ? 0.5 * b.timax : b.dt;
     const CaseRun whole = run_case(b, sol, chem, "_whole");
     ClosedBlock b1 = b;
     b1.timax = half;
@@ -359,5 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"water_option2_mode2", 1, 2, 2}, RestartCase{"water_option3_mode0", 1, 3, 0},
                       RestartCase{"water_option2_mode3", 1, 2, 3}, RestartCase{"salt_mode2", 2, 0, 2},
                       RestartCase{"salt_mode0", 2, 0, 0}, RestartCase{"heat_mode2", 3, 0, 2},
-                      RestartCase{"heat_mode1", 3, 0, 1}),
+                      RestartCase{"heat_mode1", 3, 0, 1}, RestartCase{"porosity_option1_mode2", 4, 1, 2},
+                      RestartCase{"porosity_option1_mode0", 4, 1, 0}),
     [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
