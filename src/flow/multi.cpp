@@ -1241,6 +1241,12 @@ void qloss_rh2o(Run& r) {
         if (r.cpl.reacth2o.size() >= n) r.flw.p4((n - 1) * nn.neq + 1) -= r.cpl.reacth2o(n);
 }
 
+void qloss_chem(Run& r) {
+    r.vers.call("QLOSS_chem", "QLOSS_chem  1.0   14 January     2016",
+                "Modify source terms for chemical reactions (H2O, CO2, etc.");
+    qloss_rco2(r);
+}
+
 void qreaction(Run& r) {
     const auto& nn = r.drv.nn;
     for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
