@@ -377,4 +377,28 @@ TEST(ShippedThermoDb, MineralsWithoutMolarVolumeAreTheListedOnes) {
     }
 }
 
+// On a clone without the public databases beside it the tests that compare
+// with them skip; the README's test paragraph says which, how many and where
+// they look.
+TEST(ShippedThermoDb, ReadmeSaysWhyThePublicDataTestsSkip) {
+    std::string readme;
+    for (char ch : dbtest::read_text(std::string(KX_SOURCE_DIR) + "/README.md"))
+        if (!std::isspace(static_cast<unsigned char>(ch)) || (!readme.empty() && readme.back() != ' '))
+            readme += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+    int skipping = 0;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const std::string suite = unit->GetTestSuite(i)->name();
+        if (suite == "Shipped" || suite == "ShippedPitzer") skipping += unit->GetTestSuite(i)->total_test_count();
+    }
+    const char* words[] = {"no", "one", "two", "three", "four", "five", "six"};
+    ASSERT_LT(skipping, 7);
+    EXPECT_NE(readme.find(std::string("On a fresh clone ") + words[skipping] + " tests report \"Skipped\""),
+              std::string::npos);
+    for (const std::string& path : {kData0, std::string(KX_SOURCE_DIR) + "/../shared/data/eq36/data0.ypf"}) {
+        const std::string rel = path.substr(std::string(KX_SOURCE_DIR).size() + 1);
+        EXPECT_NE(readme.find("`" + rel + "`"), std::string::npos) << rel;
+    }
+}
+
 }  // namespace
