@@ -42,6 +42,7 @@ struct Section {
     bool fixed;      // Fw.d, else ESw.d
     std::function<double&(i64 n, i64 j)> at;
     bool run_on = false;  // one record group for all blocks together
+    bool optional = false;  // a file written before the section existed ends before it
 };
 
 // `writing`: the dry-out residues are written from the current step's values
@@ -87,6 +88,17 @@ std::vector<Section> sections(Run& r, bool writing) {
                  [&r](i64 n, i64) -> double& { return r.flw.phirct(n, 2); }});
     v.push_back({" Initial permeability permt0: ", true, 3, 3, 15, 8, false,
                  [&r](i64 n, i64 j) -> double& { return r.drv.perm(j, n, 3); }});
+    // the sources of the last reactive step, which act on the flow steps that
+    // follow it: a run continued from the file applies them as the
+    // uninterrupted run does
+    auto& cp = r.cpl;
+    const bool sources = cp.reactco2.size() >= r.chs.nblocks && cp.reacth2o.size() >= r.chs.nblocks &&
+                         cp.dhreactsum.size() >= r.chs.nblocks;
+    v.push_back({"  Reaction sources for the flow (CO2, H2O kg/m^3; heat J) :", sources, 3, 3, 22, 14, false,
+                 [&cp](i64 n, i64 j) -> double& {
+                     return j == 1 ? cp.reactco2(n) : j == 2 ? cp.reacth2o(n) : cp.dhreactsum(n);
+                 },
+                 false, true});
     return v;
 }
 
@@ -107,6 +119,9 @@ void write_group(RecordFile& f, const Section& sec, i64 count, const std::functi
 class Reader {
 public:
     explicit Reader(RecordFile& f) : f_(f) {}
+
+    // the next line, or false at the end of the file
+    bool try_next() { return f_.read(line_); }
 
     const std::string& next(const char* what) {
         if (!f_.read(line_))
@@ -207,7 +222,11 @@ void read_restart(Run& r, RecordFile& f) {
     const i64 nb = r.chs.nblocks;
     for (const Section& sec : sections(r, false)) {
         if (!sec.present) continue;
-        in.next(sec.label.c_str());
+        if (sec.optional) {
+            if (!in.try_next()) break;
+        } else {
+            in.next(sec.label.c_str());
+        }
         if (sec.run_on) {
             in.read_group(sec, nb * sec.nvals,
                           [&](i64 k) -> double& { return sec.at((k - 1) / sec.nvals + 1, (k - 1) % sec.nvals + 1); });

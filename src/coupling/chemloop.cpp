@@ -50,6 +50,49 @@ bool carbonate(const std::string& s) {
     return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
 }
 
+// The carbon (of the carbonate primaries) and the water of a block's fluid,
+// solution and gas together, per litre of liquid.
+struct FluidTotals {
+    double carbon = 0.0, water = 0.0;
+};
+
+// Before the solve: the totals the solve starts from, after the gases were
+// added and before the exchanger, the surfaces and the minerals are.
+FluidTotals fluid_before(const Run& r, const geochem::Workspace& w) {
+    const auto& ci = r.chin;
+    FluidTotals f;
+    const i64 iw = ci.ichemcons.nh2o();
+    for (i64 i = 1; i <= ci.solute11(1); ++i)
+        if (carbonate(ci.names(i))) f.carbon += w.tt(i);
+    if (iw > 0) f.water = w.tt(iw);
+    return f;
+}
+
+// After the solve: the dissolved totals of the solved speciation (the water
+// counted with its share in the complexes, as the solve counts it) and the
+// gases when the solve held them in its balance. The difference from
+// `fluid_before` is what minerals, surfaces, exchangers and kinetic reactions
+// gave to the fluid; the exchange between the dissolved and the gaseous part
+// is not in it.
+FluidTotals fluid_after(const Run& r, const geochem::Workspace& w, bool gases) {
+    const auto& ci = r.chin;
+    const i64 npri = ci.solute11(1), naq = ci.solute11(2), naqx = ci.ichemcons.naqx();
+    const i64 iw = ci.ichemcons.nh2o();
+    const double x = iw > 0 ? w.cp(iw) : 1.0;
+    FluidTotals f;
+    auto add = [&](i64 s, double v) {
+        if (s == iw) f.water += v;
+        else if (s <= npri && carbonate(ci.names(s))) f.carbon += v;
+    };
+    for (i64 i = 1; i <= naq; ++i) add(i, i == iw ? kWaterMolal * x : w.cp(i) * x);
+    for (i64 k = 1; k <= naqx; ++k)
+        for (i64 q = 1; q <= ci.ichemnode.aq(k, 1); ++q) add(ci.ichemnode.aq(k, 1 + q), ci.chemnode.aq_stq(k, q) * w.cs(k) * x);
+    if (gases)
+        for (i64 g = 1; g <= ci.ichemcons.ngas(); ++g)
+            for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q) add(ci.ichemnode.gas(g, 1 + q), ci.chemnode.gas_stq(g, q) * w.cmg(g));
+    return f;
+}
+
 // What a speciation report of a block shows, copied from the thread's
 // workspace when the block is solved (the workspace goes on to the next block).
 struct BlockDump {
@@ -252,8 +295,11 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     auto& cp = r.cpl;
     const bool iterative = ci.control2(1) != 2;
     const bool later = r.flw.iteration[2] >= 2 && iterative;
+    // (the water total comes from the flow, not from transport, so the last
+    // pass's water sources were never added to it)
     if (later)
-        for (i64 i = 1; i <= npri; ++i) w.tt(i) -= cp.esrc(n, i) + cg.rsource(n, i);
+        for (i64 i = 1; i <= npri; ++i)
+            if (i != iw) w.tt(i) -= cp.esrc(n, i) + cg.rsource(n, i);
     for (i64 g = 1; g <= ngas; ++g)
         for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q) {
             const i64 s = ci.ichemnode.gas(g, 1 + q);
@@ -261,6 +307,9 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             if (c.phisl > 0.0) w.tt(s) += nu * cg.gas(n, g) / c.phisl;
             if (later) w.tt(s) -= nu * cp.trangas5(n, g);
         }
+    // the carbon and the water of the fluid (solution and gas) before the
+    // reactions: what the reactions add to them is what the flow receives
+    const FluidTotals fluid_start = fluid_before(r, w);
     const i64 nsites = cs.multixsite1, nexc = ci.ichemcons(12);
     const double rs = c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
     // the exchanger as it stood at the start of the step: a later pass of the
@@ -445,14 +494,24 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         }
     }
 
-    // the CO2 and water that the minerals take from or give to the solution
+    // the CO2 and water that the minerals take from or give to the solution,
+    // on the basis the solve and the mineral amounts use: the equilibrium
+    // changes are per litre of liquid, the kinetic rates per kg of the
+    // converged water amount
     const bool co2_flow = r.cpl.co2m_flumu == 1;
     const MineralTables tables{&slots, &stq};
     double co2_min = 0.0, h2o_min = 0.0;
+    const bool mineral_terms = (co2_flow && ico2 > 0) || (r.cpl.ico2[2] == 1 && ico2 > 1);
+    if (mineral_terms)
+        for (i64 m = 1; m <= nmequ; ++m) w.dmin_kgw(m) = xh2o > 0.0 ? w.dmin(m) / xh2o : 0.0;
+    const double qw = xh2o * c.phisl;
     if (co2_flow && ico2 > 0)
-        gash2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, cs.co2_gene, iw, w.dmin, w.rate, 44.0,
-                              co2_min, h2o_min);
-    if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, h2o_kgl * c.phisl, nmequ, nkin, tables, iw, w.dmin, w.rate, h2o_min);
+        gash2o_reactionsource(dt, qw, nmequ, nkin, tables, cs.co2_gene, iw, w.dmin_kgw, w.rate, 44.0, co2_min, h2o_min);
+    if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, qw, nmequ, nkin, tables, iw, w.dmin_kgw, w.rate, h2o_min);
+    // what all the block's reactions gave to the fluid
+    const FluidTotals fluid_end = fluid_after(r, w, c.sg > smin);
+    const double carbon_gain = fluid_end.carbon - fluid_start.carbon;
+    const double water_gain = fluid_end.water - fluid_start.water;
 
     // store the block
     double dmax = 0.0;
@@ -551,7 +610,8 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     auto& rh2o = r.cpl.reacth2o;
     if (rh2o.size() >= n) {
         if (ico2 == 2) {
-            const double v = c.phisl * 1000.0 * (h2o_kgl - xh2o);
+            // the water the reactions released (+) or took up (-), kg per m3
+            const double v = c.phisl * 18.015 * water_gain;
             rh2o(n) = r.drv.mop_react.mopr[25] != 0 ? rh2o(n) + v : v;
         } else if (ico2 == 3) {
             rh2o(n) += h2o_min;
@@ -559,24 +619,21 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             rh2o(n) = 0.0;
         }
     }
-    // the carbon that the reactions move between the water and the rest:
-    // the changes of all carbonate primaries together, one value per block
-    double dcarb = 0.0;
     bool any_carb = false;
     const bool chloride = ci.tds_react1 > 0 && r.cpl.reactchem.dim1() >= n;
     for (i64 i = 1; i <= npri; ++i) {
         const double utn = cg.ttot(n, i) * xh2o;
         const double d = utn - cg.ut(n, i);
         cg.ut(n, i) = utn;
-        if (carbonate(ci.names(i))) {
-            dcarb += d;
-            any_carb = true;
-        }
+        if (carbonate(ci.names(i))) any_carb = true;
         if (chloride && ci.names(i) == "cl-") r.cpl.reactchem(n, 2) = c.phisl * d * ci.molweight(i);
     }
+    // the carbon the reactions took from or gave to the fluid; the CO2 that
+    // the solve moves between its gas and its solution (its solubility is not
+    // the flow's) stays out of the flow's source
     auto& rco2 = r.cpl.reactco2;
     if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n) {
-        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * dcarb : ico2 == 3 ? co2_min : 0.0;
+        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * carbon_gain : ico2 == 3 ? co2_min : 0.0;
         // the minerals' CO2 of the whole step, taken from the step's start: a
         // later pass or a repeated step replaces it rather than adding it again
         if (cs.solidco2.size() >= n) {

@@ -341,7 +341,6 @@ void get_dravo_ht_variables(Run& r) {
     co2.carrier = s.co2_gene;
     co2.gas = g;
     co2.zone_entries = s.co2_gene2;
-    co2.h2o = cs.nh2o;
     if (g > 0 && g <= r.chin.ichemnode.gas.dim1()) {
         co2.nslots = r.chin.ichemnode.gas(g, 1);
         co2.species = &r.chin.ichemnode.gas(g, 2);

@@ -3,6 +3,7 @@
 // block move into the solution during a reactive step, for the flow's
 // source terms.
 #include "common/array.hpp"
+#include "common/run.hpp"
 
 namespace kx::coupling {
 
@@ -24,5 +25,13 @@ void gash2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const Mine
 // The water term alone.
 void h2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const MineralTables& t, i64 iw,
                         const Arr<double>& dmin, const Arr<double>& rate, double& w);
+
+// The mass fraction of dissolved solids of every element, from the
+// chemistry's concentrations (g per kg of water over 1000 g plus them), into
+// `dissolved_solid`; with tds_react1 = 1 it replaces the salt variable of
+// every element that holds liquid and no solid salt. Returns whether a salt
+// variable changed (the caller then evaluates the fluid properties again, so
+// that the step starts from the replaced state).
+bool tds_from_react(Run& r);
 
 }  // namespace kx::coupling

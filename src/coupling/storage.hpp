@@ -59,6 +59,7 @@ struct Storage {
     Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
     Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
     Arr<double> dhreactsum;           // reaction heat per element
+    Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
 
     // flow state seen by the chemistry (flow-to-chemistry transfer)
     Arr<double> solute6, solute7;     // liquid and gas saturation at the previous reactive step

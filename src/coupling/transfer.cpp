@@ -50,18 +50,17 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
             const double y = mc + mw > 0.0 ? mc / (mw + mc) : 0.0;
             P = y * d.e5(n) / 1e5;
         }
-        if (add) {
-            double dw = 0.0;
+        // The water slot of the CO2(g) reaction changes the chemistry's water
+        // total only: the flow's dissolved CO2 already holds its water, so
+        // the flow's water source (reacth2o) stays as the copy loop left it.
+        if (add)
             for (i64 j = 0; j < co2.nslots; ++j) {
                 const i64 s = co2.species[j * co2.stride];
                 const double nu = co2.nu[j * co2.stride];
                 if (s <= 0) continue;
                 cs.utold(n, s) += nu * dc;
                 cs.ut(n, s) = cs.utold(n, s);
-                if (s == co2.h2o) dw = nu * dc;
             }
-            cp.reacth2o(n) = d.e4(n) * 18.015 * cp.solute8(n) * dw;
-        }
         double& stored = pco2(n, co2.gas);
         if (P > stored || co2.zone_entries != 1) stored = P;
     });

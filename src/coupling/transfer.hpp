@@ -19,7 +19,6 @@ struct Co2System {
     i64 carrier = 0;     // primary species that carries CO2 (0: none)
     i64 gas = 0;         // gas CO2(g) (0: none)
     i64 zone_entries = 0;  // gas-zone entries that give CO2(g) a positive partial pressure
-    i64 h2o = 0;         // primary index of H2O (0: none)
     i64 nslots = 0;      // components of the CO2(g) reaction
     const i64* species = nullptr;   // slot j -> primary species (stride `stride`)
     const double* nu = nullptr;     // slot j -> stoichiometric coefficient (stride `stride`)
@@ -27,8 +26,8 @@ struct Co2System {
 };
 
 // The CO2 exchange of every block: totals of the CO2(g) reaction's
-// components follow the flow's dissolved CO2, the water term goes to reacth2o
-// and the CO2 partial pressure pco2(n, gas) is updated. Does nothing when the
+// components follow the flow's dissolved CO2 (no water goes to the flow) and
+// the CO2 partial pressure pco2(n, gas) is updated. Does nothing when the
 // system has no CO2 carrier or no CO2(g).
 void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& co2);
 

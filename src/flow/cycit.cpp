@@ -323,6 +323,7 @@ void cycit(Run& r) {
     // step loop
     for (;;) {
         ++d.cyc.kcyc;
+        reactive_salt(r);
         // The previous-time terms take the porosity of the last converged state, the
         // one the accumulation of the new step starts from, so that mass is conserved.
         prestep_loop(r);

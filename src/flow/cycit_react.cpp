@@ -13,6 +13,7 @@
 #include "common/parallel.hpp"
 #include "coupling/couple.hpp"
 #include "coupling/het_vol_frac.hpp"
+#include "coupling/reaction_source.hpp"
 #include "coupling/state.hpp"
 #include "coupling/step_control.hpp"
 #include "coupling/transfer.hpp"
@@ -55,6 +56,9 @@ void reactive_setup(Run& r) {
     }
     r.chin.control2(3) = 0;
     chem_input::readsolu(r);
+    // the reaction-source option holds from the first flow step: a run continued
+    // from a restart applies the pending sources before its first reactive step
+    cp.ico2[1] = r.chin.ico2.size() >= 1 ? r.chin.ico2(1) : 0;
     cp.args = coupling::CoupleArgs{};
     if (!cp.chemical_init)
         stop("MOPR(1) = " + std::to_string(mopr1) +
@@ -91,6 +95,17 @@ void reactive_prestep(Run& r) {
     auto& f = r.flw;
     parallel_for(1, f.transpor1, kForkMinCheap, Schedule::static_,
                  [&](i64 n) { f.gas_pv(n) = coupling::gas_factor(r, n, true); });
+}
+
+void reactive_salt(Run& r) {
+    const i64 ident = r.drv.eos_indicator;
+    if (!reactive(r) || r.chin.tds_react1 < 1 || !(ident == 7 || ident == 12 || ident == 14)) return;
+    // the step starts from the replaced salt: its previous-time terms are
+    // formed after this, from the properties of the replaced state
+    if (coupling::tds_from_react(r)) {
+        r.flw.p2.fill(0.0);
+        fluid::eos(r);
+    }
 }
 
 void reactive_close(Run& r) {

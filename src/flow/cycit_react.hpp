@@ -15,6 +15,10 @@ void reactive_prestep(Run& r);
 // The close of a converged flow step in a reactive run: keeps the flow state
 // before the update, then updates it.
 void reactive_close(Run& r);
+
+// At a step start: the salt variable from the chemistry's dissolved solids
+// (tds_react1 = 1), and the fluid properties of the replaced state.
+void reactive_salt(Run& r);
 // Restores the flow state kept by reactive_close and the secondary parameters
 // of that state, for a repeat of the flow step.
 void restore_before_update(Run& r);

@@ -1221,6 +1221,7 @@ void wellboresim(Run& r, i64 i, i64 n1, i64 n2, i64 mat1, i64 mat2, double del1,
 }
 
 void qloss_rco2(Run& r) {
+    r.vers.call("qloss_rco2", "QLOSS_Rco2  3.0   12 April     2016", "Modify residual terms for CO2 reaction sources");
     auto& cp = r.cpl;
     const auto& nn = r.drv.nn;
     const i64 ident = r.drv.eos_indicator;
@@ -1236,6 +1237,7 @@ void qloss_rco2(Run& r) {
 }
 
 void qloss_rh2o(Run& r) {
+    r.vers.call("qloss_rh2o", "QLOSS_Rh2o  3.0   12 April  2016", "Modify residual terms for H2O reaction sources");
     const auto& nn = r.drv.nn;
     for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
         if (r.cpl.reacth2o.size() >= n) r.flw.p4((n - 1) * nn.neq + 1) -= r.cpl.reacth2o(n);
@@ -1248,7 +1250,11 @@ void qloss_chem(Run& r) {
 }
 
 void qreaction(Run& r) {
+    r.vers.call("qreaction", "Qreaction  2.0   20 November    2012", "Modify residual terms for dH reaction");
     const auto& nn = r.drv.nn;
+    // an isothermal run (NEQ = NK) has no heat equation: the reaction heat
+    // stays in the chemistry's outputs
+    if (nn.neq < nn.nk1) return;
     for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
         if (r.cpl.dhreactsum.size() >= n && r.drv.e3(n) < 1e20)
             r.flw.p4((n - 1) * nn.neq + nn.nk1) -= r.cpl.dhreactsum(n) / r.drv.e3(n);

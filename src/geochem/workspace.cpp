@@ -37,6 +37,7 @@ void size_workspace(Workspace& w, const Run& r) {
     w.si.resize(nmequ);
     w.si_prev.resize(nmequ);
     w.dmin.resize(nmequ);
+    w.dmin_kgw.resize(nmequ);
 
     w.cmg.resize(ngas);
     w.pgas.resize(ngas);

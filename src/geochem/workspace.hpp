@@ -57,6 +57,7 @@ struct Workspace {
     Arr<double> si;        // log10(Q/K)
     Arr<double> si_prev;   // si of the previous evaluation
     Arr<double> dmin;      // amount precipitated (+) or dissolved (-) in the step, mol/kg water
+    Arr<double> dmin_kgw;  // dmin over the converged water amount, for the flow's mineral sources
 
     // ---- gases -------------------------------------------------------------
     Arr<double> cmg;       // gas amount (fixed-pressure gases are Newton variables)

@@ -71,18 +71,17 @@ TEST(ReactionSource, CarbonAndWaterSourcesOfEachOption) {
         for (i64 n = 1; n <= 8; ++n) {
             const auto& g = s.r.chs.chemgrid;
             const double dissolved = calcite::kCalcite0 - s.r.chs.vmineral.amount(n, 1);   // mol/L medium
-            // water amount factor of the solution: totals per litre over totals per kg
-            const double xh2o = g.ut(n, calcite::CA) / g.ttot(n, calcite::CA);
             // the carbon of the calcite dissolved, kg CO2 per m3: as the
-            // solution gained it, or (option 3) as the minerals gave it per kg of water
-            const double from_minerals = 44.0 * dissolved / xh2o;
+            // solution gained it (options 1, 2), or as the minerals gave it (3)
+            const double from_minerals = 44.0 * dissolved;
             const double want = opt == 3 ? from_minerals : 44.0 * (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
             EXPECT_NEAR(s.r.cpl.reactco2(n), want, 1e-9 * want) << opt << " " << n;
-            EXPECT_NEAR(s.r.cpl.reactco2(n), 44.0 * dissolved, 1e-3 * 44.0 * dissolved) << opt;
+            EXPECT_NEAR(s.r.cpl.reactco2(n), from_minerals, 1e-6 * from_minerals) << opt;
             EXPECT_NEAR(s.r.chs.solidco2(n), -from_minerals, 1e-9 * from_minerals) << opt;
-            // water: none (option 1), the change of the water amount (2), the
+            // water: none (option 1); the water the reactions gave, none for
+            // calcite, whatever the speciation does to the free water (2); the
             // minerals' water, none for calcite, on top of the transfer's (3)
-            const double wwant = opt == 1 ? 0.0 : opt == 2 ? calcite::kPhi * 1000.0 * (1.0 - xh2o) : 0.5;
+            const double wwant = opt == 3 ? 0.5 : 0.0;
             EXPECT_NEAR(s.r.cpl.reacth2o(n), wwant, 1e-9) << opt;
         }
     }

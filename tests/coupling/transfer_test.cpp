@@ -102,14 +102,16 @@ TEST(Transfer, Co2ExchangeFollowsTheFlowsDissolvedCo2) {
         f.utold(1, 2) = c.c_tot;
         f.utold(1, 1) = 55.5;
         f.pco2(1, 1) = c.p_stored;
-        coupling::Co2System co2{2, 1, static_cast<i64>(c.entries), 1, 2, species, nu, 1};
+        coupling::Co2System co2{2, 1, static_cast<i64>(c.entries), 2, species, nu, 1};
         coupling::co2_exchange(r, f.cs, coupling::Cols::of(f.pco2), co2);
         EXPECT_NEAR(f.utold(1, 2), c.c_new, 1e-12) << c.what;
         const double dc = c.c_new - c.c_tot;
         EXPECT_EQ(f.ut(1, 2), dc != 0.0 ? f.utold(1, 2) : 0.0) << c.what;   // set only with the addition
         EXPECT_NEAR(f.pco2(1, 1), c.p_new, 1e-9) << c.what;
         EXPECT_NEAR(f.utold(1, 1), 55.5 - 0.5 * dc, 1e-12) << c.what;
-        EXPECT_NEAR(r.cpl.reacth2o(1), 0.3 * 18.015 * c.sl * (-0.5 * dc), 1e-12) << c.what;
+        // the chemistry's water total follows the reaction's water slot; the
+        // flow's dissolved CO2 already holds its water, so none goes to the flow
+        EXPECT_EQ(r.cpl.reacth2o(1), 0.0) << c.what;
     }
 }
 
@@ -123,7 +125,7 @@ TEST(Transfer, ExchangeWithoutCo2CarrierOrGasChangesNothing) {
     f.utold(1, 2) = 0.3;
     const i64 species[1] = {2};
     const double nu[1] = {1.0};
-    for (const auto& co2 : {coupling::Co2System{0, 1, 2, 1, 1, species, nu, 1}, coupling::Co2System{2, 0, 2, 1, 1, species, nu, 1}}) {
+    for (const auto& co2 : {coupling::Co2System{0, 1, 2, 1, species, nu, 1}, coupling::Co2System{2, 0, 2, 1, species, nu, 1}}) {
         coupling::co2_exchange(r, f.cs, coupling::Cols::of(f.pco2), co2);
         EXPECT_EQ(f.utold(1, 2), 0.3);
         EXPECT_EQ(r.cpl.reacth2o(1), 0.0);

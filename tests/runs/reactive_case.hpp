@@ -10,6 +10,38 @@
 
 namespace kxrun {
 
+// The records every reactive case begins with after its title: one rock type
+// with linear relative permeability and no capillary pressure, MULTI (with a
+// heat equation when `thermal`), PARAM for steps of fixed size dt up to timax
+// with default primary variables dep, and the REACT options mopr.
+struct CaseHead {
+    std::string rock = "SAND1";
+    double rho = 2600, por = 0.32, perm = 1e-12, cond = 2.5, cp = 1000, compr = 0, tortx = 1.0;
+    bool thermal = false;
+    double dt = 100.0, timax = 1e4;
+    std::vector<double> dep;
+    std::string mopr = "0";
+
+    std::string text() const {
+        std::string s = "ROCKS\n" + lj(rock, 5) + ri(2, 5) + rr(rho) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(cond) +
+                        rr(cp) + "\n" + rr(compr) + rr(0) + rr(cond) + rr(tortx) + "\n";
+        s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
+        s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
+        s += std::string("MULTI\n    3") + (thermal ? "    4" : "    3") + "    3    6\n";
+        Param p;
+        p.mcyc = 9999;
+        p.timax = timax;
+        p.delten = dt;
+        p.deltmx = dt;
+        p.re1 = 1e-8;
+        p.dep = dep;
+        s += p.text();
+        std::string react = mopr;
+        react.resize(30, '0');
+        return s + "REACT\n" + react + "\n";
+    }
+};
+
 struct ReactiveColumn {
     std::string title = "reactive column";
     int n = 100;                  // blocks
@@ -31,23 +63,15 @@ struct ReactiveColumn {
         const int nb = batch ? static_cast<int>(temps.size()) : n;
         const double dx = length / n;
         std::string s = lj(title, 80) + "\n";
-        s += "ROCKS\n" + lj("SAND1", 5) + ri(2, 5) + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) +
-             rr(1000) + "\n" + rr(0) + rr(0) + rr(2.5) + rr(tortx) + "\n";
-        // linear relative permeability over the whole range, no capillary pressure
-        s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
-        s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
-        s += "MULTI\n    3    3    3    6\n";
-        Param p;
-        p.mcyc = 9999;
-        p.timax = timax;
-        p.delten = dt;
-        p.deltmx = dt;
-        p.re1 = 1e-8;
-        p.dep = {p0, 0.0, 0.0, t0};
-        s += p.text();
-        std::string react = mopr;
-        react.resize(30, '0');
-        s += "REACT\n" + react + "\n";
+        CaseHead h;
+        h.por = por;
+        h.perm = perm;
+        h.tortx = tortx;
+        h.dt = dt;
+        h.timax = timax;
+        h.dep = {p0, 0.0, 0.0, t0};
+        h.mopr = mopr;
+        s += h.text();
         if (!times.empty()) s += times_block(times);
         s += "ELEME\n";
         for (int i = 0; i < nb; ++i)

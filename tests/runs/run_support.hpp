@@ -21,11 +21,11 @@ namespace kxrun {
 namespace fs = std::filesystem;
 
 // Scratch directories of this process; removed at exit when every test passed
-// (kept for inspection otherwise).
+// (kept for inspection otherwise, or when KX_KEEP_SCRATCH is set).
 struct ScratchDirs {
     std::vector<fs::path> dirs;
     ~ScratchDirs() {
-        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        if (!::testing::UnitTest::GetInstance()->Passed() || std::getenv("KX_KEEP_SCRATCH")) return;
         std::error_code ec;
         for (const auto& d : dirs) fs::remove_all(d, ec);
     }
@@ -65,10 +65,13 @@ inline std::vector<std::string> read_lines(const fs::path& p) {
     return v;
 }
 
-// Runs the binary in dir with the given OpenMP thread count; returns its exit status.
+// Runs the binary in dir with the given OpenMP thread count; returns its exit
+// status. KX_BINARY_UNDER_TEST names another build to run instead (to see a
+// test fail on a build that has the fault it checks).
 inline int run_binary(const fs::path& dir, int threads = 1) {
+    const char* other = std::getenv("KX_BINARY_UNDER_TEST");
     const std::string cmd = "cd '" + dir.string() + "' && OMP_NUM_THREADS=" + std::to_string(threads) + " '" +
-                            std::string(KX_BINARY) + "' > screen.txt 2>&1";
+                            std::string(other ? other : KX_BINARY) + "' > screen.txt 2>&1";
     const int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }

@@ -1,0 +1,342 @@
+// The reaction sources that the chemistry hands to the flow, checked on
+// closed blocks whose inventories add up by hand: the flow's CO2 follows the
+// carbon that calcite gives or takes (with a CO2 gas phase, for each CO2
+// source option), its water the water that gypsum binds, its salt the halite
+// that dissolves, its heat the reaction heat; and a run continued half way
+// from its restart files ends in the state of the uninterrupted run.
+#include <cmath>
+#include <map>
+#include <ostream>
+
+#include "closed_block.hpp"
+
+using namespace kxrun;
+
+namespace {
+
+constexpr double kMwCO2 = 0.044;      // kg/mol, as the sources count it
+constexpr double kMwH2O = 0.018015;
+constexpr double kMwNaCl = 0.058442;
+
+// A chemical system with its waters, minerals and gases; `min_zone` holds the
+// records of the one mineral zone, `gas_zone` those of the one gas zone.
+struct Chemistry {
+    std::string primaries, complexes, minerals, gases, water, min_zone, gas_zone = "";
+
+    std::string text() const {
+        std::string s = "# chemical system of a closed block\nclosed block\n" + primaries + "*\n# aqueous kinetics\n*\n";
+        s += "# aqueous complexes\n" + complexes + "*\n# minerals\n" + minerals + "*\n# gases\n" + gases + "*\n";
+        s += "# surface complexes\n*\n# species with Kd and decay\n*\n# exchangeable cations\n*\n";
+        s += "# waters\n1  1\n" + water + "*\n" + water + "*\n";
+        s += "# mineral zones\n1\n1\n" + min_zone + "*\n";
+        s += "# gas zones\n" + (gas_zone.empty() ? std::string() : "1  0\n1\n" + gas_zone) + "*\n";
+        s += "# permeability-porosity zones\n*\n# adsorption zones\n*\n# Kd zones\n*\n# exchange zones\n*\n";
+        return s;
+    }
+};
+
+// Calcite at equilibrium with a 0.5 mol/kg NaCl brine and CO2 gas.
+Chemistry calcite_co2() {
+    Chemistry c;
+    c.primaries = "'h2o'  0\n'h+'  0\n'ca+2'  0\n'na+'  0\n'cl-'  0\n'hco3-'  0\n";
+    c.complexes = "'oh-'\n'co2(aq)'\n'co3-2'\n'caco3(aq)'\n'cahco3+'\n'nacl(aq)'\n";
+    c.minerals = "'calcite'  0  0  0  0\n0.0  0.0  0.0\n";
+    c.gases = "'co2(g)'  0\n";
+    c.water = "1  50.0  100.0\n"
+              "'h2o'    1  1.0     1.0     ' '        0.0\n"
+              "'h+'     4  1.0e-7  1.0e-7  ' '        0.0\n"
+              "'ca+2'   2  1.0e-3  1.0e-3  'calcite'  0.0\n"
+              "'na+'    1  0.5     0.5     ' '        0.0\n"
+              "'cl-'    1  0.5     0.5     ' '        0.0\n"
+              "'hco3-'  1  5.0e-3  5.0e-3  ' '        0.0\n";
+    c.min_zone = "'calcite'  0.05  0\n";
+    c.gas_zone = "'co2(g)'  0.0\n";
+    return c;
+}
+
+// Anhydrite in a dilute brine at 25 C: gypsum is the stable sulphate, so the
+// anhydrite (by a rate law) turns into gypsum (at equilibrium), which binds
+// two waters per mole.
+Chemistry gypsum_hydration() {
+    Chemistry c;
+    c.primaries = "'h2o'  0\n'h+'  0\n'ca+2'  0\n'so4-2'  0\n'na+'  0\n'cl-'  0\n";
+    c.complexes = "'oh-'\n'caso4(aq)'\n'nacl(aq)'\n";
+    c.minerals = "'gypsum'  0  0  0  0\n0.0  0.0  0.0\n"
+                 "'anhydrite'  1  3  0  0\n"
+                 "1.0e-5  0  1.0  1.0  14.3  0.0  0.0  0.0\n"
+                 "1.0e-5  0  1.0  1.0  14.3  0.0  0.0  0.0  1.0e-6  0\n"
+                 "0.0  0.0  0.0\n";
+    c.water = "1  25.0  100.0\n"
+              "'h2o'    1  1.0     1.0     ' '  0.0\n"
+              "'h+'     4  1.0e-7  1.0e-7  ' '  0.0\n"
+              "'ca+2'   1  1.0e-3  1.0e-3  ' '  0.0\n"
+              "'so4-2'  1  1.0e-3  1.0e-3  ' '  0.0\n"
+              "'na+'    1  0.1     0.1     ' '  0.0\n"
+              "'cl-'    1  0.1     0.1     ' '  0.0\n";
+    c.min_zone = "'gypsum'  0.0  0\n'anhydrite'  5.0e-3  0\n0.0  1000.0  0\n";
+    return c;
+}
+
+// Halite in a 0.1 mol/kg NaCl brine: it dissolves completely (the brine
+// stays far below halite saturation).
+Chemistry halite_dissolution(double fraction) {
+    Chemistry c;
+    c.primaries = "'h2o'  0\n'h+'  0\n'na+'  0\n'cl-'  0\n";
+    c.complexes = "'oh-'\n'nacl(aq)'\n";
+    c.minerals = "'halite'  0  0  0  0\n0.0  0.0  0.0\n";
+    c.water = "1  25.0  100.0\n"
+              "'h2o'    1  1.0     1.0     ' '  0.0\n"
+              "'h+'     4  1.0e-7  1.0e-7  ' '  0.0\n"
+              "'na+'    1  0.1     0.1     ' '  0.0\n"
+              "'cl-'    1  0.1     0.1     ' '  0.0\n";
+    c.min_zone = "'halite'  " + rr(fraction) + "  0\n";
+    return c;
+}
+
+struct CaseRun {
+    fs::path dir;
+    std::vector<InPlace> bal;   // at the start, and at each print time
+};
+
+CaseRun run_case(const ClosedBlock& flow, const BlockSolute& sol, const Chemistry& chem, const std::string& tag) {
+    CaseRun c;
+    c.dir = reactive_dir(flow.text(), sol.text(), chem.text(), tag);
+    const int rc = run_binary(c.dir);
+    EXPECT_EQ(rc, 0) << read_file(c.dir / "screen.txt");
+    c.bal = balances(c.dir / "flow.out");
+    return c;
+}
+
+}  // namespace
+
+// CO2 gas over a calcite-bearing brine, CO2 injected: the flow's CO2 in place
+// grows by what was injected and what the calcite gave (1 carbon per calcite),
+// counting the source of the last reactive step, which acts on the next flow
+// step and is still pending at the end of the run.
+TEST(ReactionSources, FlowCo2IsInjectedPlusCalciteCarbonForEachOption) {
+    for (int opt : {1, 2, 3}) {
+        ClosedBlock b;
+        const double rate = 2e-5;   // kg/s of CO2
+        b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(rate) + "\n";
+        BlockSolute sol;
+        sol.ico2 = opt;
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        const CaseRun c = run_case(b, sol, calcite_co2(), "_co2_" + std::to_string(opt));
+        ASSERT_GE(c.bal.size(), 2u);
+        const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol gained
+        const auto pend = pending_sources(c.dir / "savechem");
+        ASSERT_EQ(pend.size(), 1u);
+        const double injected = rate * b.timax;
+        const double released = -calcite * kMwCO2;
+        const double grown = c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol;
+        EXPECT_GT(std::fabs(released), 1e-2 * injected) << "the calcite reacts";
+        EXPECT_NEAR(grown, injected + released, 1e-3 * std::fabs(released)) << "option " << opt;
+    }
+}
+
+// Anhydrite turning into gypsum takes two waters per mole of gypsum out of the
+// solution: the flow's water falls by that much for each option that hands
+// water to the flow (2: the water of all reactions, 3: of the minerals).
+TEST(ReactionSources, FlowWaterLosesTheWaterThatGypsumBinds) {
+    for (int opt : {2, 3}) {
+        ClosedBlock b;
+        b.x = {1e7, 5.8e-3, 0.0, 25.0};
+        b.compr = 1e-8;   // the pores give way as the water goes into the gypsum
+        BlockSolute sol;
+        sol.ico2 = opt;
+        sol.primaries = "ca+2\nso4-2\n";
+        sol.minerals = "anhydrite\ngypsum\n";
+        const CaseRun c = run_case(b, sol, gypsum_hydration(), "_h2o_" + std::to_string(opt));
+        ASSERT_GE(c.bal.size(), 2u);
+        const double gypsum = last_column(c.dir / "min.tec", "gypsum").at(0) * b.vol;
+        const double anhydrite = last_column(c.dir / "min.tec", "anhydrite").at(0) * b.vol;
+        const auto pend = pending_sources(c.dir / "savechem");
+        ASSERT_EQ(pend.size(), 1u);
+        ASSERT_GT(gypsum, 1.0) << "gypsum forms";
+        EXPECT_LT(anhydrite, -gypsum) << "from the anhydrite (some of it stays dissolved)";
+        const double bound = 2.0 * gypsum * kMwH2O;
+        const double change = c.bal.back().water - c.bal.front().water + pend[0].h2o * b.vol;
+        EXPECT_NEAR(change, -bound, 5e-3 * bound) << "option " << opt;
+    }
+}
+
+// With tds_react1 = 1 the flow's salt is the chemistry's dissolved solids:
+// the brine's own NaCl and all the halite dissolved, per kg of water.
+TEST(ReactionSources, FlowSaltFollowsTheHaliteThatDissolves) {
+    ClosedBlock b;
+    b.x = {1e7, 5.8e-3, 0.0, 25.0};
+    BlockSolute sol;
+    sol.ico2 = 0;
+    sol.tds = 1;
+    sol.primaries = "na+\ncl-\n";
+    sol.minerals = "halite\n";
+    const CaseRun c = run_case(b, sol, halite_dissolution(0.01), "_salt");
+    ASSERT_GE(c.bal.size(), 2u);
+    const double halite = -last_column(c.dir / "min.tec", "halite").at(0) * b.vol;   // mol dissolved
+    ASSERT_GT(halite, 100.0);
+    const double water = c.bal.back().water;
+    const double want = kMwNaCl * (0.1 * water + halite);
+    EXPECT_NEAR(c.bal.back().salt, want, 0.01 * want);
+}
+
+namespace {
+// The reaction-heat source of the first reactive step (J), from heatreaction.tec.
+double first_step_heat(const fs::path& dir, double t) {
+    const PlotFile f = plot_file(dir / "heatreaction.tec");
+    const auto it = f.zones.find(t);
+    if (it == f.zones.end() || it->second.rows.empty()) {
+        ADD_FAILURE() << "no reaction heat at " << t;
+        return 0.0;
+    }
+    return it->second.rows[0].at(f.column("SrcTerm"));
+}
+}  // namespace
+
+// Halite dissolving takes heat (+3.9 kJ/mol at 25 C, published): in a block
+// with a heat equation the flow's heat in place falls by the reaction heat of
+// the chemistry, and the temperature by that heat over the heat capacity of
+// rock and brine. Without a heat equation the same run ends normally and
+// keeps the heat in the reaction-heat file.
+TEST(ReactionSources, ReactionHeatCoolsTheBlockOrStaysInTheChemistry) {
+    BlockSolute sol;
+    sol.ico2 = 0;
+    sol.primaries = "na+\ncl-\n";
+    sol.minerals = "halite\n";
+    ClosedBlock b;
+    b.x = {1e7, 5.8e-3, 0.0, 25.0};
+    b.thermal = true;
+    b.mopr = "000000900001";   // MOPR(12) = 1: mineral reaction heats
+    b.tstart_print = b.dt;     // the heat of the first reactive step
+    const CaseRun hot = run_case(b, sol, halite_dissolution(0.04), "_heat");
+    ASSERT_GE(hot.bal.size(), 3u);
+    const double halite = -last_column(hot.dir / "min.tec", "halite").at(0) * b.vol;
+    const double q = first_step_heat(hot.dir, b.dt);
+    EXPECT_GT(halite, 500.0);
+    EXPECT_NEAR(q / halite, -3.9e3, 0.4 * 3.9e3) << "the dissolution enthalpy";
+    EXPECT_NEAR(hot.bal.back().heat - hot.bal.front().heat, q, 1e-4 * std::fabs(q));
+    // rock 2600 kg/m3 x 1000 J/kg/K over 0.7 m3, brine 4.17 kJ/kg/K
+    const double cap = (1.0 - b.por) * b.vol * b.rock_rho * b.rock_cp + hot.bal.back().water * 4170.0;
+    const double t1 = read_save(hot.dir / "SAVE").el.at(0).x.at(3);
+    EXPECT_NEAR(t1 - 25.0, q / cap, 0.01 * std::fabs(q / cap));
+
+    // two blocks: a heat source on a missing heat equation would land on the
+    // next block's water equation
+    b.thermal = false;
+    b.blocks = 2;
+    const CaseRun iso = run_case(b, sol, halite_dissolution(0.04), "_iso");
+    EXPECT_NEAR(first_step_heat(iso.dir, b.dt), q, 1e-3 * std::fabs(q));
+    b.mopr = "0000009";
+    const CaseRun none = run_case(b, sol, halite_dissolution(0.04), "_none");
+    const Saved a = read_save(iso.dir / "SAVE"), c = read_save(none.dir / "SAVE");
+    ASSERT_EQ(a.el.size(), 2u);
+    ASSERT_EQ(c.el.size(), 2u);
+    for (std::size_t n = 0; n < 2; ++n)
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(a.el[n].x[k], c.el[n].x[k]) << "isothermal flow untouched by the reaction heat, block " << n
+                                                  << " variable " << k;
+    EXPECT_FALSE(fs::exists(none.dir / "heatreaction.tec"));
+}
+
+namespace {
+
+// The last zone of a plot file: every column of its first row, by name.
+std::map<std::string, double> last_row(const fs::path& p) {
+    const PlotFile f = plot_file(p);
+    std::map<std::string, double> m;
+    if (f.zones.empty() || f.zones.rbegin()->second.rows.empty()) {
+        ADD_FAILURE() << p << ": no rows";
+        return m;
+    }
+    const auto& row = f.zones.rbegin()->second.rows[0];
+    for (std::size_t c = 0; c < f.names.size() && c < row.size(); ++c) m[f.names[c]] = row[c];
+    return m;
+}
+
+struct RestartCase {
+    const char* name;
+    int what;   // 0 carbon, 1 water, 2 salt, 3 heat
+    int opt, mode;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+// A run continued half way from its flow and chemical restart files ends in
+// the state of the uninterrupted run: the reaction sources of the step that
+// ended at the save act on the continued run's first flow step.
+class SourcesOverRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
+    const RestartCase& rc = GetParam();
+    ClosedBlock b;
+    BlockSolute sol;
+    sol.mode = rc.mode;
+    sol.ico2 = rc.opt;
+    Chemistry chem;
+    if (rc.what == 0) {
+        b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(2e-5) + "\n";
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        chem = calcite_co2();
+    } else if (rc.what == 1) {
+        b.x = {1e7, 5.8e-3, 0.0, 25.0};
+        b.compr = 1e-8;
+        sol.primaries = "ca+2\nso4-2\n";
+        sol.minerals = "anhydrite\ngypsum\n";
+        chem = gypsum_hydration();
+    } else {
+        b.x = {1e7, 5.8e-3, 0.0, 25.0};
+        sol.tds = rc.what == 2 ? 1 : 0;
+        sol.primaries = "na+\ncl-\n";
+        sol.minerals = "halite\n";
+        chem = halite_dissolution(rc.what == 2 ? 0.01 : 0.04);
+        if (rc.what == 3) {
+            b.thermal = true;
+            b.mopr = "000000900001";
+        }
+    }
+    // the calcite and the halite react most in the first step: restart just
+    // after it, when its sources are still to act on the flow; the anhydrite
+    // turns into gypsum step after step
+    const double half = rc.what == 1 ? 0.5 * b.timax : b.dt;
+    const CaseRun whole = run_case(b, sol, chem, "_whole");
+    ClosedBlock b1 = b;
+    b1.timax = half;
+    const CaseRun first = run_case(b1, sol, chem, "_first");
+    ASSERT_TRUE(fs::exists(first.dir / "savechem"));
+    ClosedBlock b2 = b;
+    b2.start = false;   // the element from the restart file
+    const auto second = reactive_dir(b2.text(), sol.text(), chem.text(), "_second");
+    fs::copy_file(first.dir / "SAVE", second / "INCON");
+    fs::copy_file(first.dir / "savechem", second / "inchem");
+    ASSERT_EQ(run_binary(second), 0) << read_file(second / "screen.txt");
+
+    const Saved a = read_save(whole.dir / "SAVE"), c = read_save(second / "SAVE");
+    ASSERT_EQ(a.el.size(), 1u);
+    ASSERT_EQ(c.el.size(), 1u);
+    const auto& x = a.el[0].x;
+    const auto& y = c.el[0].x;
+    EXPECT_NEAR(y[0], x[0], 1e-6 * x[0]) << "pressure";
+    EXPECT_NEAR(y[1], x[1], 1e-6) << "salt";
+    EXPECT_NEAR(y[2], x[2], 1e-6) << "CO2 (10 + gas saturation)";
+    EXPECT_NEAR(y[3], x[3], 1e-6 * x[3]) << "temperature";
+    const auto qa = last_row(whole.dir / "aqu.tec"), qc = last_row(second / "aqu.tec");
+    EXPECT_NEAR(qc.at("pH"), qa.at("pH"), 1e-4);
+    for (const auto& [name, v] : qa)
+        if (name.rfind("t_", 0) == 0) {
+            EXPECT_NEAR(qc.at(name), v, 1e-5 * std::fabs(v)) << name;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Couplings, SourcesOverRestart,
+    ::testing::Values(RestartCase{"carbon_option1_mode2", 0, 1, 2}, RestartCase{"carbon_option2_mode2", 0, 2, 2},
+                      RestartCase{"carbon_option3_mode2", 0, 3, 2}, RestartCase{"carbon_option1_mode0", 0, 1, 0},
+                      RestartCase{"carbon_option2_mode1", 0, 2, 1}, RestartCase{"carbon_option3_mode3", 0, 3, 3},
+                      RestartCase{"water_option2_mode2", 1, 2, 2}, RestartCase{"water_option3_mode0", 1, 3, 0},
+                      RestartCase{"water_option2_mode3", 1, 2, 3}, RestartCase{"salt_mode2", 2, 0, 2},
+                      RestartCase{"salt_mode0", 2, 0, 0}, RestartCase{"heat_mode2", 3, 0, 2},
+                      RestartCase{"heat_mode1", 3, 0, 1}),
+    [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
