@@ -123,7 +123,11 @@ yr = 3.15576e7
 s = "CO2 injection into a saline aquifer with carbonate and silicate minerals\n"
 s += rocks_co2("aquif", 0.2, 1e-13, 1e-13)
 s += "MULTI\n    3    3    3    6\n"
-s += param(mop=mop, timax=0.5 * yr, delten=100, deltmx=1e6, dep=(12.0e6, 0.05, 0.0, 50.0))
+# the brine holds the dissolved carbon of its water in chemical.inp, 5e-3 mol/kg of
+# water, as flow CO2: X_CO2 = 0.044 kg/mol x 5e-3 mol/kg x (1 - X_NaCl) of the
+# brine's water, so that the flow has the carbon that the minerals of the far
+# field take up or give off
+s += param(mop=mop, timax=0.5 * yr, delten=100, deltmx=1e6, dep=(12.0e6, 0.05, 2.09e-4, 50.0))
 s += "REACT----1MOPR(20)-2----*----3----*----4----*----5----*----6----*----7----*----8\n" + "0" * 30 + "\n"
 s += times([0.1 * yr, 0.5 * yr])
 s += "MESHM\nRZ2D \nRADII\n    1\n" + rr(0.3) + "\nLOGAR\n" + ri(40, 5) + " " * 5 + rr(2e2) + rr(0.5) + "\nLOGAR\n" + ri(10, 5) + " " * 5 + rr(1e5) + "\nLAYER\n    1\n" + rr(10) + "\n\n\n"

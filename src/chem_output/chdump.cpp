@@ -7,6 +7,7 @@
 
 #include "chem_input/storage.hpp"
 #include "common/fixed_format.hpp"
+#include "geochem/workspace.hpp"
 
 namespace kx::chem_output {
 
@@ -28,6 +29,26 @@ std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 std::string head(i64 k, const std::string& name) { return " " + I(k, 3) + " " + A(name, 20); }
 
 }  // namespace
+
+ChdumpInput workspace_report(const geochem::Workspace& w) {
+    ChdumpInput d;
+    d.si = &w.si;
+    d.omega_kin = &w.omega;
+    d.pgas = &w.pgas;
+    d.si_gas = &w.gas_res;
+    d.gamp = &w.gamp;
+    d.gamc = &w.gamc;
+    d.fugac = &w.fugac;
+    d.cs = &w.cs;
+    d.tot_aq = &w.U2;
+    d.cp = &w.cp;
+    d.logk_aq = &w.logk_aq;
+    d.logk_min = &w.logk_min;
+    d.logk_gas = &w.logk_gas;
+    d.logk_ads = &w.logk_ads;
+    d.logk_kin = &w.logk_kin;
+    return d;
+}
 
 void chdump(Run& r, const ChdumpInput& in) {
     auto& st = r.cho;

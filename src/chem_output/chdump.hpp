@@ -5,6 +5,10 @@
 // left as they were.
 #include "common/run.hpp"
 
+namespace kx::geochem {
+struct Workspace;
+}
+
 namespace kx::chem_output {
 
 // What one report shows. Arrays are 1-based by species, mineral, gas or
@@ -44,6 +48,12 @@ struct ChdumpInput {
     // injection water)
     i64 water_running = 0, water_number = 0, initial_waters = 0;
 };
+
+// A report of what a solver's workspace holds (the initial-water solver and
+// the block solver share its layout): saturation states, activity and
+// fugacity coefficients, concentrations, computed totals (as the dissolved
+// amounts) and log K. The caller fills in the rest and keeps w alive.
+ChdumpInput workspace_report(const geochem::Workspace& w);
 
 // Writes one report. From the 1,001st call on, a report of a grid block is
 // replaced by one line in the run log; waters are always reported. Callers in

@@ -65,13 +65,17 @@ void inventory(Account& ac, bool initial) {
     for (i64 n = 1; n <= r.flw.transpor1; ++n) {
         const double V = r.drv.e3(n);
         if (V >= BOUNDARY) continue;
-        const double phisl = initial ? cp.phisatold(n, 1) : r.flw.solute10(n) * cp.solute8(n);
+        // The liquid that the totals are per litre of: the transport's pore
+        // volumes at the start and at the end of the step. In compressible
+        // rock the porosity copied at the start of the step is not the one
+        // the totals now fill.
+        const double phisl = initial ? cp.phisatold(n, 1) : cp.phisat(n, 1);
         const double phi = initial ? r.flw.solute10(n) : r.drv.e4(n);
         const double L = phisl * V * 1000.0;
         for (i64 i = 1; i <= c.npri; ++i) {
             const double u = initial ? cg.utold(n, i) : cg.ut(n, i);
             ac.add(i, aq, L * u);
-            ac.add(i, sol, L * u * sorption_ratio(r, n, i, phi, initial ? phisl : phi * cp.solute8(n)));
+            ac.add(i, sol, L * u * sorption_ratio(r, n, i, phi, phisl));
         }
         for (i64 g = 1; g <= c.nmin; ++g) {
             const double m = initial ? r.chs.vmineral.step_amount(n, g) : r.chs.vmineral.amount(n, g);
@@ -79,7 +83,14 @@ void inventory(Account& ac, bool initial) {
         }
         // gas concentrations are per litre of medium
         for (i64 j = 1; j <= c.ngas; ++j) ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, V * 1000.0 * cg.gas(n, j), gas);
-        for (i64 s = 1; s <= nads; ++s) ac.spread(ci.iadsnode, ci.adsnode.stq, s, L * cg.surfc(n, s), sol);
+        // surface complexes are per kg of the block's water; the initial
+        // inventory takes them as they stood at the start of the step, which
+        // the first step's chemistry has already changed
+        const double kgl = cp.wdensity.dim1() >= n && cp.xw.size() >= n ? cp.wdensity(n, 1) * cp.xw(n) : 1.0;
+        const auto& ss = cp.surf_step;
+        const bool surf_start = initial && ss.dim1() >= n && ss.dim2() == nads;
+        for (i64 s = 1; s <= nads; ++s)
+            ac.spread(ci.iadsnode, ci.adsnode.stq, s, L * kgl * (surf_start ? ss(n, s) : cg.surfc(n, s)), sol);
         // the exchanger at the start of the step for the initial inventory: the
         // first step's chemistry has already moved cations between it and the water
         const auto& xs = cp.exch_step;

@@ -88,15 +88,18 @@ std::vector<Section> sections(Run& r, bool writing) {
                  [&r](i64 n, i64) -> double& { return r.flw.phirct(n, 2); }});
     v.push_back({" Initial permeability permt0: ", true, 3, 3, 15, 8, false,
                  [&r](i64 n, i64 j) -> double& { return r.drv.perm(j, n, 3); }});
-    // the sources of the last reactive step, which act on the flow steps that
-    // follow it: a run continued from the file applies them as the
-    // uninterrupted run does
+    // what the last reactive step left pending for the flow: its sources, which
+    // act on the flow steps that follow it, and the porosity of the last
+    // converged flow state, from which the next step's previous-time terms are
+    // formed; a run continued from the file goes on as the uninterrupted run does
     auto& cp = r.cpl;
-    const bool sources = cp.reactco2.size() >= r.chs.nblocks && cp.reacth2o.size() >= r.chs.nblocks &&
-                         cp.dhreactsum.size() >= r.chs.nblocks;
-    v.push_back({"  Reaction sources for the flow (CO2, H2O kg/m^3; heat J) :", sources, 3, 3, 22, 14, false,
-                 [&cp](i64 n, i64 j) -> double& {
-                     return j == 1 ? cp.reactco2(n) : j == 2 ? cp.reacth2o(n) : cp.dhreactsum(n);
+    auto& pc = r.flw.phi_conv;
+    const i64 nb = r.chs.nblocks;
+    const bool pending = cp.reactco2.size() >= nb && cp.reacth2o.size() >= nb && cp.dhreactsum.size() >= nb &&
+                         pc.size() >= nb;
+    v.push_back({"  Pending for the flow: CO2, H2O (kg/m^3), heat (J), porosity :", pending, 4, 4, 22, 14, false,
+                 [&cp, &pc](i64 n, i64 j) -> double& {
+                     return j == 1 ? cp.reactco2(n) : j == 2 ? cp.reacth2o(n) : j == 3 ? cp.dhreactsum(n) : pc(n);
                  },
                  false, true});
     return v;

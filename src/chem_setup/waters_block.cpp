@@ -210,28 +210,13 @@ WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
         const bool ok = speciate_water(r, in, w, iter);
         // the speciation report of the water, converged or not
         {
-            chem_output::ChdumpInput d;
+            chem_output::ChdumpInput d = chem_output::workspace_report(w);
             d.iterations = iter;
             d.block = 0;
             d.time = 0.0;
             d.tc = in.t;
             d.p_bar = in.p;
-            d.si = &w.si;
-            d.omega_kin = &w.omega;
-            d.pgas = &w.pgas;
-            d.si_gas = &w.gas_res;
-            d.gamp = &w.gamp;
-            d.gamc = &w.gamc;
-            d.fugac = &w.fugac;
-            d.cs = &w.cs;
-            d.tot_aq = &w.U2;
             d.tot_sys = &w.U2;
-            d.cp = &w.cp;
-            d.logk_aq = &w.logk_aq;
-            d.logk_min = &w.logk_min;
-            d.logk_gas = &w.logk_gas;
-            d.logk_ads = &w.logk_ads;
-            d.logk_kin = &w.logk_kin;
             d.water_running = wn;
             d.water_number = in.number;
             d.initial_waters = niw;

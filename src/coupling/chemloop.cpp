@@ -50,6 +50,13 @@ bool carbonate(const std::string& s) {
     return s == "hco3-" || s == "HCO3-" || s == "CO2(aq)" || s == "CO3-2" || s == "co2(aq)" || s == "co3-2";
 }
 
+// Whether primary species i carries carbon, from the table the loop makes once.
+bool carbonate(const Run& r, i64 i) {
+    const auto& t = r.cpl.carbonate;
+    return i >= 1 && static_cast<std::size_t>(i) < t.size() ? t[static_cast<std::size_t>(i)] != 0
+                                                            : carbonate(r.chin.names(i));
+}
+
 // The carbon (of the carbonate primaries) and the water of a block's fluid,
 // solution and gas together, per litre of liquid.
 struct FluidTotals {
@@ -63,7 +70,7 @@ FluidTotals fluid_before(const Run& r, const geochem::Workspace& w) {
     FluidTotals f;
     const i64 iw = ci.ichemcons.nh2o();
     for (i64 i = 1; i <= ci.solute11(1); ++i)
-        if (carbonate(ci.names(i))) f.carbon += w.tt(i);
+        if (carbonate(r, i)) f.carbon += w.tt(i);
     if (iw > 0) f.water = w.tt(iw);
     return f;
 }
@@ -82,7 +89,7 @@ FluidTotals fluid_after(const Run& r, const geochem::Workspace& w, bool gases) {
     FluidTotals f;
     auto add = [&](i64 s, double v) {
         if (s == iw) f.water += v;
-        else if (s <= npri && carbonate(ci.names(s))) f.carbon += v;
+        else if (s <= npri && carbonate(r, s)) f.carbon += v;
     };
     for (i64 i = 1; i <= naq; ++i) add(i, i == iw ? kWaterMolal * x : w.cp(i) * x);
     for (i64 k = 1; k <= naqx; ++k)
@@ -455,10 +462,13 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     for (i64 i = 1; i <= npri && i <= 64; ++i) cs.prevconc.conc(n, i) = start[static_cast<std::size_t>(i - 1)];
     for (i64 k = 1; k <= naqx && i64(npri + k) <= 64; ++k) cs.prevconc.conc(n, npri + k) = cg.conc(n, npri + k);
 
-    // the surface complexes per kg of water as stored
+    // The solve holds cads x Xh2o of each surface complex per litre of
+    // liquid (Xh2o its water amount), and the next step counts the stored
+    // value times h2o_kgl: stored per kg of the block's water, the sorbed
+    // amounts carry over unchanged, as the dissolved totals W x Xh2o do.
     const i64 ico2 = r.cpl.ico2[1];
     const double xh2o = iw > 0 ? w.cp(iw) : 1.0;
-    const double surf_factor = ico2 != 0 && xh2o > 0.0 ? h2o_kgl / xh2o : 1.0;
+    const double surf_factor = h2o_kgl > 0.0 ? xh2o / h2o_kgl : 1.0;
 
     // sources of the equilibrium minerals, kinetic minerals, gases and
     // surfaces for the next sequential iteration
@@ -625,7 +635,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         const double utn = cg.ttot(n, i) * xh2o;
         const double d = utn - cg.ut(n, i);
         cg.ut(n, i) = utn;
-        if (carbonate(ci.names(i))) any_carb = true;
+        if (carbonate(r, i)) any_carb = true;
         if (chloride && ci.names(i) == "cl-") r.cpl.reactchem(n, 2) = c.phisl * d * ci.molweight(i);
     }
     // the carbon the reactions took from or gave to the fluid; the CO2 that
@@ -657,6 +667,10 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
                               const std::function<void(i64, BlockConditions&)>& conditions,
                               const BlockSolver& solve) {
     ws.ensure(r);
+    const i64 npri = r.chin.solute11(1);
+    auto& carb = r.cpl.carbonate;
+    carb.assign(static_cast<std::size_t>(npri + 1), 0);
+    for (i64 i = 1; i <= npri; ++i) carb[static_cast<std::size_t>(i)] = carbonate(r.chin.names(i)) ? 1 : 0;
     const auto nth = ws.ws.size();
     std::vector<Tally> tally(nth);
     std::atomic<i64> failures{0};

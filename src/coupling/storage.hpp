@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/array.hpp"
 #include "common/block_table.hpp"
@@ -46,6 +47,7 @@ struct CoupleArgs {
 // step that the reactive step rejects is repeated from where it started.
 struct FlowSnapshot {
     Arr<double> p1, e4, e5, e6;
+    Arr<double> reactco2, reacth2o, dhreactsum;   // the reaction sources the step applied
     double sumtim = 0.0;
     bool valid = false;
 };
@@ -60,6 +62,7 @@ struct Storage {
     Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
+    std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species
 
     // flow state seen by the chemistry (flow-to-chemistry transfer)
     Arr<double> solute6, solute7;     // liquid and gas saturation at the previous reactive step

@@ -281,6 +281,7 @@ void cycit(Run& r) {
     f.phirct.resize(nel, 2, 0.0);
     f.heattran.resize(nel, 2, 0.0);
     f.solute10.resize(nel, 0.0);
+    f.phi_conv.resize(nel, 0.0);
     f.gas_pv.resize(nel, 0.0);
     f.pcfactor.resize(nel, 1.0);
     f.rock_density1.resize(nel, 0.0);
@@ -299,6 +300,7 @@ void cycit(Run& r) {
         }
         f.permsav(n) = d.e4(n);
         f.solute10(n) = d.e4(n);
+        f.phi_conv(n) = d.e4(n);
         f.heattran(n, 1) = d.e6.size() >= n ? d.e6(n) : 0.0;
         f.heattran(n, 2) = f.heattran(n, 1) + 273.15;
     }

@@ -116,8 +116,13 @@ void reactive_close(Run& r) {
     s.e5 = d.e5;
     s.e6 = d.e6;
     s.sumtim = d.cyc.sumtim;
+    s.reactco2 = r.cpl.reactco2;
+    s.reacth2o = r.cpl.reacth2o;
+    s.dhreactsum = r.cpl.dhreactsum;
     s.valid = true;
     coupling::conver2(r);
+    auto& pc = r.flw.phi_conv;
+    for (i64 n = 1; n <= std::min(d.nn.nel, pc.size()); ++n) pc(n) = d.e4(n);
 }
 
 void restore_before_update(Run& r) {
@@ -129,6 +134,12 @@ void restore_before_update(Run& r) {
         d.e5 = s.e5;
         d.e6 = s.e6;
         d.cyc.sumtim = s.sumtim;
+        // the repeated step applies the sources of the last accepted reactive
+        // step, as its first try did; those of the rejected pass are replaced
+        // by the next pass, whose sources act on the next step
+        r.cpl.reactco2 = s.reactco2;
+        r.cpl.reacth2o = s.reacth2o;
+        r.cpl.dhreactsum = s.dhreactsum;
     }
     // the secondary parameters of the restored state
     r.flw.p2.fill(0.0);

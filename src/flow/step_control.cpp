@@ -116,14 +116,17 @@ void evaluate_dold(Run& r) {
     const i64 neq = nn.neq, nk = nn.nk, nk1 = nn.nk1, pw = nn.phase_words;
     if (f.p5.size() < d.bc * neq) f.p5.resize(d.bc * neq, 0.0);
     const i64 mop23 = d.svz.mop[23];
-    const bool flow_only = d.mop_react.mopr[1] == 2;
+    // runs without chemistry change porosity only through pressure and temperature
+    const bool no_chemistry = d.mop_react.mopr[1] == 1 || d.mop_react.mopr[1] == 2;
     for (i64 n = 1; n <= d.bc; ++n) {
         const auto m = static_cast<std::size_t>(d.e2(n));
-        // The copy in solute10 lags one step behind e4; without chemistry nothing but
-        // the pressure and temperature changes porosity, and the assembly's current
-        // accumulation starts from e4, so the previous-time terms must use e4 as well:
-        // the lagging copy would create or destroy fluid mass at every porosity change.
-        const double phi = mop23 == 0 ? (flow_only ? d.e4(n) : f.solute10(n)) : mop23 == 1 ? d.e4(n) : 0.0;
+        // The previous-time terms take the porosity with which the last converged
+        // state holds its fluid: e4 as the flow left it, after its pressure and
+        // temperature changes and before the chemistry changes it. The
+        // accumulation of the new step starts from the changed e4, so a mineral
+        // that fills pore space squeezes the fluid instead of destroying it.
+        const bool conv = !no_chemistry && f.phi_conv.size() >= n;
+        const double phi = mop23 == 0 ? (conv ? f.phi_conv(n) : d.e4(n)) : mop23 == 1 ? d.e4(n) : 0.0;
         const double T = r.fl.sec(n, 1, nn.nsec - 1);
         const double P = d.eos_indicator == 11 ? r.fl.sec(n, 1, nn.nsec - 2) : d.p1((n - 1) * nk1 + 1);
         double A[5] = {0, 0, 0, 0, 0};

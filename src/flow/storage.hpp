@@ -58,6 +58,7 @@ struct Storage {
     Arr<double> g22, g23, g24, g25;  // gravity correction of layered wells
     // time loop
     Arr<double> solute10;      // porosity per block for the chemistry
+    Arr<double> phi_conv;      // porosity of the last converged flow state, before the chemistry changes it
     Arr<double> gas_pv;        // gas pressure times molar mass over density per block
     Arr2<double> heattran;     // block temperature: column 1 deg C, column 2 K
     Arr2<double> phirct;       // porosity: column 1 current, column 2 initial

@@ -104,10 +104,19 @@ void site_eval(Run& r, Arr<double>& x, const Arr<double>& gam, const Arr<double>
                i64 site, double& ct) {
     ct = exchange_ct(r, b);
     site_fractions(r, gam, conc, site, x);
-    const bool per_charge = r.chin.ichemcons.nexconv() != 2;
-    for (i64 k = 1; k <= r.chin.ichemcons.nexc(); ++k) {
+    const i64 nex = r.chin.ichemcons.nexc();
+    auto zk = [&](i64 k) { return r.chin.chemcons.z(r.chs.iexchnode(k)); };
+    if (r.chin.ichemcons.nexconv() == 2) {
+        // Mole fractions: the site holds C_T equivalents, so the moles of
+        // species k are C_T beta_k / sum_j z_j beta_j.
+        double zbeta = 0.0;
+        for (i64 k = 1; k <= nex; ++k) zbeta += zk(k) * x(k);
+        for (i64 k = 1; k <= nex; ++k) x(k) = zbeta > 0.0 ? x(k) * ct / zbeta : 0.0;
+        return;
+    }
+    for (i64 k = 1; k <= nex; ++k) {
         x(k) *= ct;
-        if (per_charge) x(k) /= r.chin.chemcons.z(r.chs.iexchnode(k));
+        x(k) /= zk(k);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chem_input/db_common.hpp"
+#include "chem_output/chdump.hpp"
 #include "chem_setup/nrinit.hpp"
 #include "common/messages.hpp"
 #include "common/run.hpp"
@@ -25,6 +26,17 @@ double aq_word(const Run& r, i64 n, i64 w) {
     const i64 pw = nn.nb + nn.nk;
     const i64 j = ((n - 1) * e.sec_nstates) * e.sec_nsec + (fluid::PH_AQ - 1) * pw + w;
     return j >= 1 && j <= e.secpar.size() ? e.secpar(j) : 0.0;
+}
+
+// Whether the speciation-report option asks for a report of block n: every
+// block (option 1) or the blocks chosen for the time series (option 2).
+bool dump_block(const Run& r, i64 n) {
+    const auto& ci = r.chin;
+    if (ci.icontrol(1) == 1) return true;
+    if (ci.icontrol(1) != 2) return false;
+    for (i64 k = 1; k <= ci.wricon(2); ++k)
+        if (ci.wricon(8 + k) == n) return true;
+    return false;
 }
 }  // namespace
 
@@ -163,7 +175,25 @@ void surfequil(Run& r) {
 
         const i64 flag = cs.iadpoint.block_flag(n);
         i64 iter = 0;
-        if (!chem_setup::nrinit(r, flag != 0 ? 2 : 1, iter, w, c)) {
+        const bool converged = chem_setup::nrinit(r, flag != 0 ? 2 : 1, iter, w, c);
+        // speciation reports: every block, or the chosen ones (written before
+        // the block's flag is cleared: a flagged block's report counts the
+        // sorbed amounts into its given totals)
+        if (dump_block(r, n)) {
+            chem_output::ChdumpInput d = chem_output::workspace_report(w);
+            d.iterations = iter;
+            d.block = n;
+            d.time = ci.kk1(6);
+            d.tc = w.tc;
+            d.p_bar = w.p;
+            d.tot_sys = &c.ctot;
+            d.cads = &w.cads;
+            d.psi = &w.psi;
+            d.factor = f;
+            d.print_potentials = 1;
+            chem_output::chdump(r, d);
+        }
+        if (!converged) {
             for (RecordFile* out : {&r.files.get("chdump.out"), &chem_input::runlog(r)}) {
                 if (!out->is_open()) out->open_new();
                 out->write("");
@@ -179,7 +209,12 @@ void surfequil(Run& r) {
         cg.conc(n, ih2o) = WATER_MOL;
         for (i64 k = 1; k <= naqx; ++k) cg.conc(n, npri + k) = w.cs(k);
         cg.ph(n) = w.ph;
-        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = w.cads(j);
+        // the water amount that turns totals per kg of water into totals per
+        // litre; the surface complexes are stored per kg of the block's water
+        // f, so that the next solve, which counts them times f, starts from
+        // the sorbed amounts this one held
+        const double x = flag == 1 ? f : w.cp(ih2o);
+        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = f > 0.0 ? w.cads(j) * x / f : w.cads(j);
         for (i64 k = 1; k <= cs.iadpoint.nsurf; ++k) cg.psi(n, k) = w.psi(k);
 
         for (i64 i = 1; i <= npaq; ++i) cg.ttot(n, i) = i == ih2o ? WATER_MOL : w.cp(i);
@@ -188,7 +223,6 @@ void surfequil(Run& r) {
                 const i64 i = ci.ichemnode.aq(k, 1 + q);
                 cg.ttot(n, i) += ci.chemnode.aq_stq(k, q) * w.cs(k);
             }
-        const double x = flag == 1 ? f : w.cp(ih2o);
         for (i64 i = 1; i <= npri; ++i) cg.ut(n, i) = cg.utold(n, i) = cg.ttot(n, i) * x;
         cs.iadpoint.block_flag(n) = 0;
     }

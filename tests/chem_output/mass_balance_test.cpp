@@ -27,7 +27,8 @@ double imbalance(const Run& r, i64 i) {
 }
 
 // A column of 8 blocks (no reservoirs) carrying one component by advection
-// and diffusion, its state mirrored into the chemical state the balance reads.
+// and diffusion in compressible rock, its state mirrored into the chemical
+// state the balance reads.
 struct BalancedColumn {
     test::TransportColumn col;
     std::filesystem::path dir;   // the run's directory: mbalance.out goes there
@@ -55,7 +56,11 @@ struct BalancedColumn {
             cp.dtv(n) = col.dt / r.drv.e3(n);
             cp.phisatold(n, 1) = col.phi * (0.6 + 0.3 * std::cos(0.7 * x));
             cp.phisat(n, 1) = col.phi * (0.7 + 0.2 * std::sin(0.4 * x));
-            cp.solute8(n) = cp.phisat(n, 1) / r.flw.solute10(n);
+            // compressible rock: the porosity of the step's end differs from
+            // the copy taken at its start, and the transport's pore volumes
+            // are of the new one
+            r.drv.e4(n) = r.flw.solute10(n) * (1.0 + 2e-3 * std::cos(1.3 * x));
+            cp.solute8(n) = cp.phisat(n, 1) / r.drv.e4(n);
             cp.wdensity(n, 1) = 0.98;   // not 1: the source terms convert kg to litres
             col.utold(n, 1) = 0.1 + 0.05 * std::sin(0.5 * x * x);
         }
@@ -170,6 +175,9 @@ TEST(MassBalance, InventoriesOfEveryPhaseAndGasAtSinks) {
     auto& cg = s.chemgrid;
     for (i64 n = 1; n <= 2; ++n) {
         cp.phisatold(n, 1) = 0.2;
+        cp.phisat(n, 1) = 0.25 * 0.6;
+        cp.wdensity(n, 1) = 1.0;
+        cp.xw(n) = 1.0;
         cp.solute8(n) = 0.6;
         cp.solute9(n) = 0.4;
         cg.utold(n, 2) = 0.01;
@@ -227,6 +235,58 @@ TEST(MassBalance, InventoriesOfEveryPhaseAndGasAtSinks) {
     // dry-out residue of block 1 only: Total 2 x 1000 x 0.002, Max 2 mol/m3
     EXPECT_EQ(ca.substr(112, 20), " 4.000E+00 2.000E+00");
     for (const auto& l : v) EXPECT_NE(l.rfind("  h2o", 0), 0u) << "the water species has no row";
+}
+
+// Surface complexes are held per kg of the block's water: a litre of liquid
+// of 1.02 kg/L and water fraction 0.95 holds 0.969 times the stored value.
+// The first step's chemistry has moved the surface from 0.004 to 0.005; the
+// initial inventory is the surface as it stood at the start of the step, the
+// current one is of the transport's pore volume of the step's end.
+TEST(MassBalance, SurfaceInventoriesPerKgOfWaterFromTheStartOfTheStep) {
+    test::ChemSys sys;
+    sys.nblocks = 1;
+    sys.npri = 3;
+    sys.naqx = sys.nmequ = sys.nmkin = sys.ngas = sys.nsites = sys.nexc = 0;
+    test::ChemRun c("mbal_surf", sys);
+    kx::Run& r = *c.r;
+    auto& ci = r.chin;
+    ci.ichemcons.nads() = 1;
+    chem_setup::size_chem_state(r, 1);
+    ci.names(1) = "h2o";
+    ci.names(2) = "xoh";
+    ci.names(3) = "hco3-";
+    ci.iadsnode(1, 1) = 2;   // surface complex: 1 x xoh + 1 x hco3-
+    ci.iadsnode(1, 2) = 2;
+    ci.iadsnode(1, 3) = 3;
+    ci.adsnode.stq(1, 1) = 1.0;
+    ci.adsnode.stq(1, 2) = 1.0;
+    auto& d = r.drv;
+    d.nn.nel = 1;
+    r.flw.transpor1 = 1;
+    d.e3.resize(1, 2.0);
+    d.e4.resize(1, 0.3015);
+    r.flw.solute10.resize(1, 0.3);
+    coupling::size_coupling(r, 3, 0);
+    auto& cp = r.cpl;
+    auto& cg = r.chs.chemgrid;
+    cp.phisatold(1, 1) = 0.3 * 0.6;
+    cp.phisat(1, 1) = 0.3015 * 0.6;
+    cp.solute8(1) = 0.6;
+    cp.wdensity(1, 1) = 1.02;
+    cp.xw(1) = 0.95;
+    cp.surf_step.resize(1, 1, 0.004);
+    cg.surfc(1, 1) = 0.005;
+    cg.utold(1, 3) = 0.01;
+    cg.ut(1, 3) = 0.009;
+    chem_output::compute_mass(r, 1, 100.0);
+    chem_output::write_mass(r);
+    const auto& a = r.cho.balan1.a;
+    const double kgl = 1.02 * 0.95;
+    EXPECT_NEAR(a(3, 3), 0.18 * 2000.0 * 0.01, 1e-12);
+    EXPECT_NEAR(a(3, 5), 0.18 * 2000.0 * kgl * 0.004, 1e-12);
+    EXPECT_NEAR(a(3, 4), 0.1809 * 2000.0 * 0.009, 1e-12);
+    EXPECT_NEAR(a(3, 6), 0.1809 * 2000.0 * kgl * 0.005, 1e-12);
+    EXPECT_NEAR(a(2, 6), 0.1809 * 2000.0 * kgl * 0.005, 1e-12);   // the sites it occupies
 }
 
 }  // namespace

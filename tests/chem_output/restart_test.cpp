@@ -222,13 +222,15 @@ TEST(RestartFile, FileWithoutCountsIsRead) {
     EXPECT_NEAR(b.r->chs.kincons2.grain_count(3, 1), 4.0e12, 1.0);
 }
 
-// The reaction sources of the last step go into the file after the initial
-// permeability, one block a line, and come back to the digits they are
-// written with; a file that ends before them (written before they were kept)
-// is read too, and its run starts without pending sources.
-TEST(RestartFile, ReactionSourcesRoundTripAndMayBeMissing) {
+// The reaction sources of the last step and the porosity of the last flow
+// state go into the file after the initial permeability, one block a line,
+// and come back to the digits they are written with; a file that ends before
+// them (written before they were kept) is read too, and its run starts
+// without pending sources.
+TEST(RestartFile, PendingSourcesRoundTripAndMayBeMissing) {
     auto sized = [](ChemRun& c) {
-        for (auto* a : {&c.r->cpl.reactco2, &c.r->cpl.reacth2o, &c.r->cpl.dhreactsum}) a->resize(3, 0.0);
+        for (auto* a : {&c.r->cpl.reactco2, &c.r->cpl.reacth2o, &c.r->cpl.dhreactsum, &c.r->flw.phi_conv})
+            a->resize(3, 0.0);
     };
     ChemRun a("src_a");
     a.fill();
@@ -237,12 +239,13 @@ TEST(RestartFile, ReactionSourcesRoundTripAndMayBeMissing) {
         a.r->cpl.reactco2(n) = 1.25e-3 * static_cast<double>(n);
         a.r->cpl.reacth2o(n) = -2.0e-4 / static_cast<double>(n);
         a.r->cpl.dhreactsum(n) = -3.5e5 * static_cast<double>(n);
+        a.r->flw.phi_conv(n) = 0.2 + 0.01 * static_cast<double>(n);
     }
     chem_output::write_restart(*a.r);
     const auto v = lines_of(slurp_file(a.dir / "savechem"));
     ASSERT_GE(v.size(), 4u);
-    EXPECT_EQ(v[v.size() - 4], "   Reaction sources for the flow (CO2, H2O kg/m^3; heat J) :");
-    EXPECT_EQ(v.back(), "  3.75000000000000E-03 -6.66666666666667E-05 -1.05000000000000E+06");
+    EXPECT_EQ(v[v.size() - 4], "   Pending for the flow: CO2, H2O (kg/m^3), heat (J), porosity :");
+    EXPECT_EQ(v.back(), "  3.75000000000000E-03 -6.66666666666667E-05 -1.05000000000000E+06  2.30000000000000E-01");
 
     ChemRun b("src_b");
     sized(b);
@@ -252,6 +255,7 @@ TEST(RestartFile, ReactionSourcesRoundTripAndMayBeMissing) {
         EXPECT_NEAR(b.r->cpl.reactco2(n), a.r->cpl.reactco2(n), 1e-15 * std::fabs(a.r->cpl.reactco2(n)));
         EXPECT_NEAR(b.r->cpl.reacth2o(n), a.r->cpl.reacth2o(n), 1e-14 * std::fabs(a.r->cpl.reacth2o(n)));
         EXPECT_NEAR(b.r->cpl.dhreactsum(n), a.r->cpl.dhreactsum(n), 1e-15 * std::fabs(a.r->cpl.dhreactsum(n)));
+        EXPECT_NEAR(b.r->flw.phi_conv(n), a.r->flw.phi_conv(n), 1e-15);
     }
 
     ChemRun c("src_c");

@@ -140,5 +140,48 @@ TEST(SurfaceStep, SitesAndHydrogenAreConservedOverEveryPassOfTheStep) {
     }
 }
 
+// A block of alkaline water (pH about 11) whose surface is at equilibrium
+// with it and which nothing enters or leaves: every step solves the same
+// totals again, so the sorbed amounts and the water stay as they are, step
+// after step, whatever the reaction-source option and however many passes.
+// (The solve's water amount is below the block's kg of water per litre by
+// about m(OH-)/55.5, so a sorbed amount stored on one basis and counted on
+// the other drifts by that much every step.)
+TEST(SurfaceStep, IsolatedAlkalineBlockKeepsItsSorbedAmounts) {
+    for (i64 ico2 : {0, 1, 2, 3})
+        for (i64 passes : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "ico2 " << ico2 << ", passes " << passes);
+            ChemStep s;
+            s.passes = passes;
+            s.g.pri = {"h2o", "h+", "na+", "cl-", "xoh"};
+            s.g.rho_l = 1040.0;   // 1.04 kg of water per litre of liquid
+            s.system = [](kx::Run& r, i64 nel) {
+                surface_water(r, nel);
+                auto& g = r.chs.chemgrid;
+                for (i64 n = 1; n <= nel; ++n) {
+                    g.ut(n, CL) = 0.008;   // NaOH 2e-3 in NaCl
+                    g.ut(n, H) = -2e-3;
+                }
+            };
+            s.speciation = [](i64 n, coupling::BlockConditions& c) {
+                calcite::System::conditions(n, c);
+                c.rho = 1.04;
+            };
+            s.build();
+            kx::Run& r = s.r();
+            r.chin.ico2(1) = ico2;
+            const auto& g = r.chs.chemgrid;
+            ASSERT_GT(g.ph(1), 10.8);
+            ASSERT_LT(g.ph(1), 11.3);
+            const double xo0 = g.surfc(1, XO), xoh20 = g.surfc(1, XOH2), h0 = g.ut(1, H), ph0 = g.ph(1);
+            ASSERT_GT(xo0, 0.1 * SITES);   // the surface holds a good part of its sites deprotonated
+            for (int k = 0; k < 20; ++k) s.step();
+            EXPECT_NEAR(g.surfc(1, XO), xo0, 1e-12 * xo0);
+            EXPECT_NEAR(g.surfc(1, XOH2), xoh20, 1e-12 * xo0);
+            EXPECT_NEAR(g.ut(1, H), h0, 1e-12 * std::fabs(h0));
+            EXPECT_NEAR(g.ph(1), ph0, 1e-11);
+        }
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -131,15 +131,46 @@ TEST(Exchange, ConventionsAndValenceMixes) {
             for (i64 k = 1; k <= nex; ++k) s += t(k) * std::pow(xx, zk(k));
             return s;
         }, 0.0, 1.0);
-        double sum = 0.0;
+        double zbeta = 0.0;
+        for (i64 k = 1; k <= nex; ++k) zbeta += zk(k) * t(k) * std::pow(xr, zk(k));
+        double charge = 0.0;
         for (i64 k = 1; k <= nex; ++k) {
             const double beta = t(k) * std::pow(xr, zk(k));
-            const double expect = c.conv == 2 ? ct * beta : ct * beta / zk(k);
+            // Gaines-Thomas: beta is the equivalent fraction; Vanselow: the mole fraction.
+            const double expect = c.conv == 2 ? ct * beta / zbeta : ct * beta / zk(k);
             EXPECT_NEAR(x(k), expect, 2e-4 * expect) << k;   // the cubic stops at a relative step of 1e-4
-            sum += c.conv == 2 ? x(k) : x(k) * zk(k);
+            charge += x(k) * zk(k);
         }
-        EXPECT_NEAR(sum, ct, 2e-4 * ct);
+        EXPECT_NEAR(charge, ct, 2e-4 * ct);   // the exchanger's charge is its capacity
     }
+}
+
+// Na+ (reference), K+ and Ca+2 on one Vanselow site, checked against the
+// mass-action law written on mole fractions and solved here by bisection:
+// N_K / N_Na = a_K / (K_K a_Na), N_Ca / N_Na^2 = a_Ca / (K_Ca^2 a_Na^2).
+TEST(Exchange, VanselowSiteHoldsItsCapacityWithMixedCharges) {
+    const double kk = 0.2, kca = 0.4;
+    auto r = system({1.0, 1.0, 2.0}, {1.0, kk, kca}, 2);
+    const Arr<double> gam = vec({0.78, 0.77, 0.36, 0.77});
+    const Arr<double> conc = vec({0.02, 1e-3, 5e-3, 0.032});
+    const double ana = 0.78 * 0.02, ak = 0.77 * 1e-3, aca = 0.36 * 5e-3;
+    Arr<double> x(3);
+    double ct = 0.0;
+    cx_ct(*r, x, gam, conc, block(), 1, ct);
+    ASSERT_DOUBLE_EQ(ct, 0.25);
+    const double rk = ak / (kk * ana), rca = aca / (kca * kca * ana * ana);
+    const double nna = bisect([&](double n) { return n + rk * n + rca * n * n - 1.0; }, 0.0, 1.0);
+    const double frac[] = {nna, rk * nna, rca * nna * nna};
+    const double z[] = {1.0, 1.0, 2.0};
+    double zn = 0.0;
+    for (int k = 0; k < 3; ++k) zn += z[k] * frac[k];
+    ASSERT_GT(zn, 1.3);   // enough Ca that counting moles as equivalents would overfill the site
+    double moles = x(1) + x(2) + x(3);
+    for (i64 k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(x(k), ct * frac[k - 1] / zn, 1e-12 * ct) << k;
+        EXPECT_NEAR(x(k) / moles, frac[k - 1], 1e-12) << k;   // beta stays the mole fraction
+    }
+    EXPECT_NEAR(x(1) + x(2) + 2.0 * x(3), ct, 1e-14);
 }
 
 TEST(Exchange, SiteConcentrationOfEachSaturationModel) {
@@ -166,28 +197,31 @@ TEST(Exchange, SiteConcentrationOfEachSaturationModel) {
 }
 
 TEST(Exchange, DerivativesMatchCentralDifferences) {
-    auto r = system({1.0, 2.0}, {1.0, 0.6}, 1);
-    // aqueous list: 1 Na+, 2 Ca+2, 3 Cl- (not exchanged)
-    Arr<double> gam = vec({0.8, 0.4, 0.8});
-    Arr<double> conc = vec({0.01, 0.002, 0.014});
-    Arr<double> cp = conc;
-    Arr<double> x(2), xw(2), xp(2), xm(2);
-    Arr2<double> dx(2, 3);
-    double ct = 0.0;
-    cx_ct(*r, x, gam, conc, block(), 1, ct);
-    dcx_dcp(*r, dx, x, conc, gam, cp, block(), 1, ct, xw);
-    for (i64 j = 1; j <= 3; ++j) {
-        EXPECT_EQ(cp(j), conc(j));
-        Arr<double> c2 = conc;
-        const double h = 1e-5 * conc(j);
-        c2(j) = conc(j) + h;
-        cx_ct(*r, xp, gam, c2, block(), 1, ct);
-        c2(j) = conc(j) - h;
-        cx_ct(*r, xm, gam, c2, block(), 1, ct);
-        for (i64 k = 1; k <= 2; ++k) {
-            const double ref = (xp(k) - xm(k)) / (2 * h);
-            if (j == 3) EXPECT_EQ(dx(k, j), 0.0);
-            else EXPECT_NEAR(dx(k, j), ref, 1e-5 * std::abs(ref)) << k << "," << j;
+    for (i64 conv : {1, 2, 3}) {
+        SCOPED_TRACE(conv);
+        auto r = system({1.0, 2.0}, {1.0, 0.6}, conv);
+        // aqueous list: 1 Na+, 2 Ca+2, 3 Cl- (not exchanged)
+        Arr<double> gam = vec({0.8, 0.4, 0.8});
+        Arr<double> conc = vec({0.01, 0.002, 0.014});
+        Arr<double> cp = conc;
+        Arr<double> x(2), xw(2), xp(2), xm(2);
+        Arr2<double> dx(2, 3);
+        double ct = 0.0;
+        cx_ct(*r, x, gam, conc, block(), 1, ct);
+        dcx_dcp(*r, dx, x, conc, gam, cp, block(), 1, ct, xw);
+        for (i64 j = 1; j <= 3; ++j) {
+            EXPECT_EQ(cp(j), conc(j));
+            Arr<double> c2 = conc;
+            const double h = 1e-5 * conc(j);
+            c2(j) = conc(j) + h;
+            cx_ct(*r, xp, gam, c2, block(), 1, ct);
+            c2(j) = conc(j) - h;
+            cx_ct(*r, xm, gam, c2, block(), 1, ct);
+            for (i64 k = 1; k <= 2; ++k) {
+                const double ref = (xp(k) - xm(k)) / (2 * h);
+                if (j == 3) EXPECT_EQ(dx(k, j), 0.0);
+                else EXPECT_NEAR(dx(k, j), ref, 1e-5 * std::abs(ref)) << k << "," << j;
+            }
         }
     }
 }

@@ -2,10 +2,12 @@
 // system with every kind of term: complexes, an active equilibrium mineral, a
 // fixed-pressure gas, an exchange site, a surface (each electrostatic model),
 // a kinetic mineral with pH dependence and an aqueous kinetic reaction.
+// The exchange site is tried in the Gaines-Thomas and Vanselow conventions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "block_system.hpp"
 #include "geochem/aqkin_rates.hpp"
@@ -19,7 +21,7 @@ using namespace kx::geochem::test;
 
 namespace {
 
-void mixed(ChemSystem& s, i64 model) {
+void mixed(ChemSystem& s, i64 model, i64 conv) {
     s.primary("h2o", 0.0, 0.0);
     s.primary("h+", 1.0, 9.0);
     s.primary("ca+2", 2.0, 6.0);
@@ -44,7 +46,7 @@ void mixed(ChemSystem& s, i64 model) {
     auto& ci = s.r.chin;
     ci.ichemcons.nexc() = 2;
     ci.ichemcons.nexref() = 1;
-    ci.ichemcons.nexconv() = 1;
+    ci.ichemcons.nexconv() = conv;
     c.multixsite1 = 1;
     c.exchange_sl = 1;
     c.iexchnode(1) = s.p("na+");
@@ -146,10 +148,12 @@ std::vector<double> residual(ChemSystem& s, i64 nmtc) {
 }  // namespace
 
 TEST(BlockJacobian, AgreesWithCentralDifferencesOfTheResidual) {
-    for (i64 model : {1, 2, 3}) {
-        SCOPED_TRACE(model);
+    // each electrostatic model with Gaines-Thomas exchange, and a Vanselow site
+    const std::pair<i64, i64> cases[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}};
+    for (const auto& [model, conv] : cases) {
+        SCOPED_TRACE(testing::Message() << "surface model " << model << ", exchange convention " << conv);
         ChemSystem s;
-        mixed(s, model);
+        mixed(s, model, conv);
         auto& w = s.w;
         s.r.chs.vmineral.amount(1, 1) = 1.0;
         // analytic Jacobian after one evaluation (activity coefficients included)
@@ -170,7 +174,7 @@ TEST(BlockJacobian, AgreesWithCentralDifferencesOfTheResidual) {
         for (i64 col = 1; col <= nmtc; ++col) {
             auto at = [&](double sign) {
                 ChemSystem t;
-                mixed(t, model);
+                mixed(t, model, conv);
                 t.r.chs.vmineral.amount(1, 1) = 1.0;
                 for (i64 k = 1; k <= w.n.npri + 1; ++k) {
                     t.w.gamp(k) = w.gamp(k);

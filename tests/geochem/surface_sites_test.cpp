@@ -1,9 +1,11 @@
 // Initial equilibration of sorbing surfaces with a block's water: what the
 // solve must conserve, the constant-capacitance relation, the held aqueous
-// mode, the unit of a given solid-plus-aqueous total and a block without pores.
+// mode, the unit of a given solid-plus-aqueous total, a block without pores and
+// the speciation reports of the equilibration.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "block_system.hpp"
 #include "geochem/surface.hpp"
@@ -59,14 +61,17 @@ struct SurfBlock : ChemSystem {
         g.conc(1, h) = 1e-6;
         g.conc(1, xoh) = 1e-3;
     }
-    // what the water of a litre of liquid holds of species i: aqueous plus sorbed
+    // what a litre of liquid holds of species i, aqueous plus sorbed, as the
+    // next solve of the block counts it: the surface complexes are per kg of
+    // the block's water
     double held(i64 i) const {
         const auto& g = r.chs.chemgrid;
-        const double x = g.ut(1, h2o_index()) / g.ttot(1, h2o_index());
+        double rho = 0.0;
+        const double f = water_per_litre(r, 1, rho);
         double s = g.ut(1, i);
         for (i64 j = 1; j <= 2; ++j)
             for (i64 q = 1; q <= r.chin.iadsnode(j, 1); ++q)
-                if (r.chin.iadsnode(j, 1 + q) == i) s += x * r.chin.adsnode.stq(j, q) * g.surfc(1, j);
+                if (r.chin.iadsnode(j, 1 + q) == i) s += f * r.chin.adsnode.stq(j, q) * g.surfc(1, j);
         return s;
     }
     i64 h2o_index() const { return r.chin.ichemcons.nh2o(); }
@@ -90,6 +95,22 @@ TEST(Surfequil, ConservesAqueousPlusSorbedTotals) {
     EXPECT_NEAR(psi, sigma / CAP, 1e-6);
     EXPECT_EQ(g.conc(1, s.h2o_index()), 55.50929781);
     EXPECT_EQ(s.r.chs.iadpoint.block_flag(1), 0);
+}
+
+// Alkaline water with 1.1 kg of water per litre of liquid: the solve's
+// water amount differs from the block's by about m(OH-)/55.5, and what the
+// next solve counts of the sorbed hydrogen must be what this one held.
+TEST(Surfequil, AlkalineWaterKeepsItsTotalsForTheNextSolve) {
+    SurfBlock s(-1, 1100.0);
+    auto& g = s.r.chs.chemgrid;
+    g.ut(1, s.cl) = 0.008;
+    g.ut(1, s.h) = -2e-3;
+    g.conc(1, s.h) = 1e-11;
+    surfequil(s.r);
+    ASSERT_GT(g.ph(1), 10.5);
+    ASSERT_GT(g.surfc(1, 2), 1e-4);   // the deprotonated sites hold hydrogen's deficit
+    EXPECT_NEAR(s.held(s.h), -2e-3, 1e-14);
+    EXPECT_NEAR(s.held(s.na), 0.01, 1e-14);
 }
 
 TEST(Surfequil, FlaggedBlockHoldsItsAqueousPrimaries) {
@@ -128,6 +149,55 @@ TEST(Surfequil, BlockWithoutPoresGetsTheMinimumSites) {
     EXPECT_EQ(g.conc(1, s.na), 0.01);
     EXPECT_EQ(g.surfc(1, 1), 0.0);
     EXPECT_EQ(s.r.chs.iadpoint.block_flag(1), 0);
+}
+
+// The speciation-report option: every block equilibrated (option 1) or the
+// chosen blocks (option 2) get the report of a solved block, whose sorbed
+// column is what the block now holds on its surface and whose balance
+// against the block's totals closes.
+TEST(Surfequil, SpeciationReportsOfTheEquilibration) {
+    struct Case {
+        i64 option, chosen;
+        bool report;
+    };
+    const Case cases[] = {{1, 0, true}, {2, 1, true}, {2, 7, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << ", chosen block " << c.chosen);
+        SurfBlock s;
+        s.r.drv.e1.resize(1, "BLK 1");
+        s.r.cpl.solute8.resize(1, 1.0);
+        s.r.cpl.solute9.resize(1, 0.0);
+        s.r.chin.icontrol(1) = c.option;
+        s.r.chin.wricon(2) = c.chosen > 0 ? 1 : 0;
+        s.r.chin.wricon(9) = c.chosen;
+        surfequil(s.r);
+        if (!c.report) {
+            EXPECT_FALSE(s.r.files.has("chdump.out") && !s.r.files.get("chdump.out").lines().empty());
+            continue;
+        }
+        const auto lines = s.r.files.get("chdump.out").lines();
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at] != "  ELEMENT:         BLK 1") ++at;
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at + 1], "  TIME (s/d/yr)     0.00000E+00/ 0.00000E+00/ 0.00000E+00");
+        EXPECT_EQ(lines[at + 5], "  LIQ SATURATION:    1.000000");
+        ASSERT_EQ(lines[at + 9].substr(0, 19), "  CHEM.ITERATIONS: ");
+        EXPECT_GT(std::stoi(lines[at + 9].substr(19)), 0);
+        // the row of H+: columns 13 to 21 of (1X,I3,1X,A20,ES12.5,ES15.5,F10.3,2X,9(ES12.5,1X))
+        std::string row;
+        for (const auto& l : lines)
+            if (l.size() > 30 && l.substr(5, 20) == "h+                  ") row = l;
+        ASSERT_FALSE(row.empty());
+        auto column = [&](int k) { return std::stod(row.substr(static_cast<std::size_t>(65 + 13 * k), 12)); };
+        const auto& g = s.r.chs.chemgrid;
+        const double sorbed = g.surfc(1, 1) - g.surfc(1, 2);   // per litre: 1 kg of water per litre
+        EXPECT_NEAR(column(4), sorbed, 1e-5 * std::fabs(sorbed));
+        EXPECT_NEAR(column(6), 2e-4, 1e-9);               // the block's total
+        EXPECT_LT(std::fabs(column(7)), 1e-15);           // tot.balance
+        std::size_t potentials = 0;
+        for (const auto& l : lines) potentials += l.rfind(" Potential term (-F*psi/RT) for surface 1 (", 0) == 0;
+        EXPECT_EQ(potentials, 1u);
+    }
 }
 
 TEST(SurfaceConc, InactiveSurfaceOfAnAbsentMineral) {

@@ -124,20 +124,21 @@ inline std::vector<double> last_column(const fs::path& p, const std::string& nam
     return v;
 }
 
-// The reaction sources a chemical restart file carries for the flow steps
-// that follow its save (CO2 and water in kg per m3 of element, heat in J),
-// block by block.
+// What a chemical restart file carries for the flow steps that follow its
+// save, block by block: the reaction sources (CO2 and water in kg per m3 of
+// element, heat in J) and the porosity of the last converged flow state.
 struct Pending {
-    double co2 = 0, h2o = 0, heat = 0;
+    double co2 = 0, h2o = 0, heat = 0, phi = 0;
 };
 inline std::vector<Pending> pending_sources(const fs::path& savechem) {
     std::vector<Pending> v;
     const auto L = read_lines(savechem);
     std::size_t i = 0;
-    while (i < L.size() && L[i].find("Reaction sources for the flow") == std::string::npos) ++i;
-    // three fields of 22 columns a block
-    for (++i; i < L.size() && L[i].size() >= 66; ++i)
-        v.push_back({real_of(L[i].substr(0, 22)), real_of(L[i].substr(22, 22)), real_of(L[i].substr(44, 22))});
+    while (i < L.size() && L[i].find("Pending for the flow") == std::string::npos) ++i;
+    // four fields of 22 columns a block
+    for (++i; i < L.size() && L[i].size() >= 88; ++i)
+        v.push_back({real_of(L[i].substr(0, 22)), real_of(L[i].substr(22, 22)), real_of(L[i].substr(44, 22)),
+                     real_of(L[i].substr(66, 22))});
     return v;
 }
 

@@ -204,16 +204,7 @@ TEST(ClosedSystem, KineticCalciteAndExchangeConserveEveryComponent) {
 
     // the balance report of the last print time: Input+Initial and the difference
     // Output+Current - Input+Initial
-    const auto L = read_lines(dir / "mbalance.out");
-    std::map<std::string, std::pair<double, double>> last;
-    for (std::size_t i = 0; i < L.size(); ++i)
-        if (L[i].find("Total Moles and Mass Balances") != std::string::npos)
-            for (std::size_t j = i + 3; j < L.size() && L[j].find("-----") == std::string::npos; ++j) {
-                std::istringstream in(L[j]);
-                std::string name, a, b, d;
-                in >> name >> a >> b >> d;
-                last[name] = {real_of(a), real_of(d)};
-            }
+    auto last = last_balance(dir / "mbalance.out");
     for (const char* c : {"na+", "ca+2", "cl-", "hco3-"}) {
         ASSERT_TRUE(last.count(c)) << c;
         const auto [in, diff] = last[c];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <utility>
 
 #include "closed_block.hpp"
 
@@ -112,42 +113,62 @@ CaseRun run_case(const ClosedBlock& flow, const BlockSolute& sol, const Chemistr
 // CO2 gas over a calcite-bearing brine, CO2 injected: the flow's CO2 in place
 // grows by what was injected and what the calcite gave (1 carbon per calcite),
 // counting the source of the last reactive step, which acts on the next flow
-// step and is still pending at the end of the run.
+// step and is still pending at the end of the run. Each CO2 source option in
+// each coupling mode, and a block without gas whose brine holds CO2 (its water
+// is the chemistry's CO2 as well: calcite, no gas source, no water change).
 TEST(ReactionSources, FlowCo2IsInjectedPlusCalciteCarbonForEachOption) {
-    for (int opt : {1, 2, 3}) {
+    struct Case {
+        int opt, mode;
+        bool gas;
+    };
+    const Case cases[] = {{1, 2, true}, {2, 2, true}, {3, 2, true}, {1, 0, true}, {2, 1, true},
+                          {3, 3, true}, {1, 2, false}, {2, 0, false}, {3, 2, false}};
+    for (const Case& k : cases) {
+        const std::string what = "option " + std::to_string(k.opt) + ", mode " + std::to_string(k.mode) +
+                                 (k.gas ? ", CO2 gas injected" : ", no gas");
         ClosedBlock b;
-        const double rate = 2e-5;   // kg/s of CO2
-        b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(rate) + "\n";
+        const double rate = k.gas ? 2e-5 : 0.0;   // kg/s of CO2
+        if (k.gas)
+            b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(rate) + "\n";
+        else
+            b.x = {1e7, 0.03, 0.01, 50.0};   // 1 % CO2 dissolved, below the flow's solubility
         BlockSolute sol;
-        sol.ico2 = opt;
+        sol.ico2 = k.opt;
+        sol.mode = k.mode;
         sol.primaries = "ca+2\nhco3-\n";
         sol.minerals = "calcite\n";
-        const CaseRun c = run_case(b, sol, calcite_co2(), "_co2_" + std::to_string(opt));
-        ASSERT_GE(c.bal.size(), 2u);
+        const CaseRun c = run_case(b, sol, calcite_co2(),
+                                   "_co2_" + std::to_string(k.opt) + std::to_string(k.mode) + (k.gas ? "g" : "l"));
+        ASSERT_GE(c.bal.size(), 2u) << what;
         const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol gained
         const auto pend = pending_sources(c.dir / "savechem");
-        ASSERT_EQ(pend.size(), 1u);
+        ASSERT_EQ(pend.size(), 1u) << what;
         const double injected = rate * b.timax;
         const double released = -calcite * kMwCO2;
         const double grown = c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol;
-        EXPECT_GT(std::fabs(released), 1e-2 * injected) << "the calcite reacts";
-        EXPECT_NEAR(grown, injected + released, 1e-3 * std::fabs(released)) << "option " << opt;
+        EXPECT_GT(released, 1e-2 * (injected + 1.0)) << "the calcite dissolves, " << what;
+        EXPECT_NEAR(grown, injected + released, 1e-3 * std::fabs(released)) << what;
+        // calcite holds no water, and the CO2 the flow and the chemistry hand each
+        // other carries none: the flow's water stays
+        EXPECT_NEAR(c.bal.back().water, c.bal.front().water, 1e-7 * c.bal.front().water) << what;
     }
 }
 
 // Anhydrite turning into gypsum takes two waters per mole of gypsum out of the
 // solution: the flow's water falls by that much for each option that hands
-// water to the flow (2: the water of all reactions, 3: of the minerals).
+// water to the flow (2: the water of all reactions, 3: of the minerals), in
+// one pass a step and in the iteration through the flow, which repeats steps.
 TEST(ReactionSources, FlowWaterLosesTheWaterThatGypsumBinds) {
-    for (int opt : {2, 3}) {
+    for (const auto& [opt, mode] : {std::pair{2, 2}, std::pair{3, 2}, std::pair{2, 3}, std::pair{3, 0}}) {
         ClosedBlock b;
         b.x = {1e7, 5.8e-3, 0.0, 25.0};
         b.compr = 1e-8;   // the pores give way as the water goes into the gypsum
         BlockSolute sol;
         sol.ico2 = opt;
+        sol.mode = mode;
         sol.primaries = "ca+2\nso4-2\n";
         sol.minerals = "anhydrite\ngypsum\n";
-        const CaseRun c = run_case(b, sol, gypsum_hydration(), "_h2o_" + std::to_string(opt));
+        const CaseRun c = run_case(b, sol, gypsum_hydration(), "_h2o_" + std::to_string(opt) + std::to_string(mode));
         ASSERT_GE(c.bal.size(), 2u);
         const double gypsum = last_column(c.dir / "min.tec", "gypsum").at(0) * b.vol;
         const double anhydrite = last_column(c.dir / "min.tec", "anhydrite").at(0) * b.vol;
@@ -157,7 +178,7 @@ TEST(ReactionSources, FlowWaterLosesTheWaterThatGypsumBinds) {
         EXPECT_LT(anhydrite, -gypsum) << "from the anhydrite (some of it stays dissolved)";
         const double bound = 2.0 * gypsum * kMwH2O;
         const double change = c.bal.back().water - c.bal.front().water + pend[0].h2o * b.vol;
-        EXPECT_NEAR(change, -bound, 5e-3 * bound) << "option " << opt;
+        EXPECT_NEAR(change, -bound, 5e-3 * bound) << "option " << opt << ", mode " << mode;
     }
 }
 

@@ -3,7 +3,9 @@
 // column (or a set of unconnected batch blocks) with an injection into its
 // first block and a fixed outlet, the transport control input, and readers of
 // the chemical plot files.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_support.hpp"
@@ -47,6 +49,8 @@ struct ReactiveColumn {
     int n = 100;                  // blocks
     double length = 0.5, area = 1.0;
     double por = 0.32, perm = 1e-12, tortx = 1.0;
+    double compr = 0.0;           // pore compressibility (1/Pa)
+    bool thermal = false;         // solve the energy balance (NEQ 4)
     double darcy = 3e-6;          // Darcy flux (m/s); 0: no injection
     double rho_inj = 997.0;       // density of the injected water, for the injection rate (kg/m3)
     double p0 = 1e6, t0 = 25.0;
@@ -67,6 +71,8 @@ struct ReactiveColumn {
         h.por = por;
         h.perm = perm;
         h.tortx = tortx;
+        h.compr = compr;
+        h.thermal = thermal;
         h.dt = dt;
         h.timax = timax;
         h.dep = {p0, 0.0, 0.0, t0};
@@ -184,6 +190,22 @@ inline std::vector<double> snapshot(const PlotFile& f, double t, const std::stri
     for (const auto& row : best->rows)
         if (c < row.size()) v.push_back(row[c]);
     return v;
+}
+
+// Input+Initial and Difference of every component row of the last report of
+// a mass balance file.
+inline std::map<std::string, std::pair<double, double>> last_balance(const fs::path& p) {
+    const auto L = read_lines(p);
+    std::map<std::string, std::pair<double, double>> last;
+    for (std::size_t i = 0; i < L.size(); ++i)
+        if (L[i].find("Total Moles and Mass Balances") != std::string::npos)
+            for (std::size_t j = i + 3; j < L.size() && L[j].find("-----") == std::string::npos; ++j) {
+                std::istringstream in(L[j]);
+                std::string name, a, b, d;
+                in >> name >> a >> b >> d;
+                last[name] = {real_of(a), real_of(d)};
+            }
+    return last;
 }
 
 }  // namespace kxrun

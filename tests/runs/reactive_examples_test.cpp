@@ -2,8 +2,9 @@
 // tell the user to look for.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
-#include "reactive_case.hpp"
+#include "closed_block.hpp"
 
 using namespace kxrun;
 
@@ -74,4 +75,67 @@ TEST(ReactiveExamples, PotassiumPeakRunsAheadOfTheCalciumFront) {
             calcium = true;
         }
     EXPECT_TRUE(calcium);
+}
+
+// CO2 injected into a saline aquifer: the flow's CO2 in place grows by the
+// injected mass and the carbon the carbonates give (calcite and magnesite one
+// CO2 a mole, dolomite two), counted from the mineral file's volume changes
+// over the molar volumes of the database and the mesh's volumes; the source of
+// the last reactive step is still pending at the end, in the restart file.
+TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
+    const auto dir = reactive_example("co2_saline_minerals");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const auto bal = balances(dir / "flow.out");
+    ASSERT_EQ(bal.size(), 3u);   // the start and the two print times
+    const auto mesh = read_mesh(dir / "MESH");
+    ASSERT_EQ(mesh.size(), 50u);
+    // molar volumes (cm3/mol), the third field of a mineral's first database record
+    std::map<std::string, double> vm;
+    for (const auto& l : read_lines(dir / "thermok.dat"))
+        for (const char* m : {"calcite", "dolomite", "magnesite"})
+            if (l.rfind("'" + std::string(m) + "' ", 0) == 0 && !vm.count(m)) {
+                std::istringstream in(l.substr(l.find(' ')));
+                double mw = 0, v = 0;
+                in >> mw >> v;
+                vm[m] = v;
+            }
+    ASSERT_EQ(vm.size(), 3u);
+    const std::map<std::string, double> carbon = {{"calcite", 1.0}, {"dolomite", 2.0}, {"magnesite", 1.0}};
+    const PlotFile mn = plot_file(dir / "min.tec");
+    double released = 0.0;   // kg of CO2
+    for (const auto& [m, nu] : carbon) {
+        const auto dvf = snapshot(mn, 1.5779e7, m);   // change of volume fraction
+        ASSERT_EQ(dvf.size(), 50u);
+        for (std::size_t n = 0; n < 50; ++n) released -= nu * dvf[n] * mesh[n].vol / (vm[m] * 1e-6) * 0.044;
+    }
+    const auto pend = pending_sources(dir / "savechem");
+    ASSERT_EQ(pend.size(), 50u);
+    double pending = 0.0;
+    for (std::size_t n = 0; n < 50; ++n) pending += pend[n].co2 * mesh[n].vol;
+    const double injected = 0.5 * 1.5779e7;
+    const double grown = bal.back().co2 - bal.front().co2 + pending;
+    EXPECT_GT(std::fabs(released), 0.1 * injected) << "the carbonates react";
+    EXPECT_NEAR(grown, injected + released, 1e-3 * injected);
+
+    // the two solubility models the README compares: in the wet part of the
+    // plume the chemistry's dissolved carbon lies 10 to 25 % above the flow's
+    // dissolved CO2; ahead of the plume both hold the brine's 5e-3 mol/kg
+    const PlotFile gas = plot_file(dir / "gas.tec"), aq = plot_file(dir / "aqu.tec");
+    const auto sg = snapshot(gas, 1.5779e7, "SatGas"), flow = snapshot(gas, 1.5779e7, "Conc"),
+               chem = snapshot(aq, 1.5779e7, "t_hco3-");
+    ASSERT_EQ(sg.size(), 50u);
+    int wet = 0, ahead = 0;
+    for (std::size_t n = 0; n < 50; ++n) {
+        if (sg[n] > 0.1 && sg[n] < 0.9) {
+            ++wet;
+            EXPECT_GT(chem[n], 1.10 * flow[n]) << n;
+            EXPECT_LT(chem[n], 1.25 * flow[n]) << n;
+        } else if (sg[n] == 0.0 && n > 40) {
+            ++ahead;
+            EXPECT_NEAR(flow[n], 5e-3, 1e-4) << n;
+            EXPECT_NEAR(chem[n], 5e-3, 1e-4) << n;
+        }
+    }
+    EXPECT_GT(wet, 5);
+    EXPECT_GT(ahead, 5);
 }
