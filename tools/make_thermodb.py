@@ -16,8 +16,9 @@ What it does (data/README.md says why):
   value); the log K coefficients are left 0 so that the reader fits them.
 - Ion size a0: the HKF81 effective electrostatic radius (see ION_RADII and
   effective_radius below), not the B-dot size of the data0 file.
-- Molecular weights and molar volumes from the data0 entries; gas molecular
-  diameters from GAS_DIAMETERS or DEFAULT_GAS_DIAMETER.
+- Molecular weights and molar volumes from the data0 entries (where an entry
+  gives no molar volume, from MOLAR_VOLUMES); gas molecular diameters from
+  GAS_DIAMETERS or DEFAULT_GAS_DIAMETER.
 Species whose normal name is longer than 20 characters, or that share a
 normal name with an earlier species, are left out, with every reaction that
 needs them; so are reactions without any log K value.
@@ -72,6 +73,16 @@ GAS_DIAMETERS = {
     "nh3(g)": 2.60e-10, "h2s(g)": 3.60e-10, "so2(g)": 3.60e-10,
 }
 DEFAULT_GAS_DIAMETER = 3.50e-10
+
+# Molar volumes (cm3/mol) of minerals whose data0 entry gives none (0 or the
+# 500.000 placeholder), from their crystal structures, V = N_A a b c / Z.
+MOLAR_VOLUMES = {
+    # Dawsonite NaAlCO3(OH)2, Frueh and Golightly (1967), The crystal structure
+    # of dawsonite: orthorhombic, a = 6.710, b = 10.411, c = 5.58 A, Z = 4,
+    # 389.81 A^3 a cell: 58.69 cm3/mol (their density 2.454 g/cm3 gives
+    # 143.995 / 2.454 = 58.68).
+    "dawsonite": 58.69,
+}
 
 
 def name_conv(name):
@@ -371,6 +382,8 @@ def convert(data0, out):
         if sp.section not in ("solids", "liquids") or sp.name not in normal:
             continue
         v = sp.v0 if sp.v0 is not None and sp.v0 != MISSING else 0.0
+        if v == 0.0:
+            v = MOLAR_VOLUMES.get(normal[sp.name], 0.0)
         out_lines += entry_lines(sp, "%s %s" % (fmt(mw_of(sp), 3), fmt(v, 3)))
     out_lines.append("'null'")
     for sp in species:

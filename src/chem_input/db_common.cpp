@@ -2,7 +2,11 @@
 
 #include "common/messages.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "chem_input/name_conv.hpp"
 
@@ -87,8 +91,9 @@ void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bo
                 to_log(r, "");
                 to_log(r, "Error: The defined secondary species:    " + d.names(NAMES_AQX + k) +
                               "               is not found in the database");
-                stop("Error: the defined secondary species " + d.names(NAMES_AQX + k) + " is not found in the database " +
-                     file);
+                missing_in_database(r, NAMES_AQX + k, "complex name",
+                                    "the defined secondary species " + d.names(NAMES_AQX + k) +
+                                        " is not found in the database " + file);
             }
     }
     for (i64 i = 1; i <= npri; ++i) d.names(NAMES_AQ + i) = d.names(i);
@@ -110,16 +115,46 @@ void both(Run& r, std::string_view line) {
 
 void check_primaries_found(Run& r, const std::vector<bool>& found, i64 npri, const std::string& file) {
     auto& d = r.chin;
-    bool missing = false;
+    i64 first = 0, missing = 0;
     for (i64 i = 1; i <= npri; ++i)
         if (!found[static_cast<std::size_t>(i)]) {
             to_log(r, "Error: The primary species:    " + d.names(i) + "    is not found in the thermo database");
-            missing = true;
+            if (++missing == 1) first = i;
         }
-    if (missing) {
+    if (missing > 0) {
         to_log(r, "Execution aborted - stop   ");
-        stop("Error: primary species not found in the thermo database " + file);
+        std::string what = "primary species " + d.names(first) + " not found in the thermo database " + file;
+        if (missing > 1) what += " (" + std::to_string(missing) + " primary species missing, listed in runlog.out)";
+        missing_in_database(r, first, "species name", what);
     }
+}
+
+void missing_in_database(const Run& r, i64 name_index, std::string_view field, const std::string& what) {
+    const auto& lines = r.chin.names_line;
+    const i64 line = name_index >= 1 && name_index <= lines.size() ? lines(name_index) : 0;
+    if (line > 0) input_error("chemical.inp", line, field, what);
+    stop(what);
+}
+
+void open_database(Run& r, const std::string& file, std::string_view log_line) {
+    const std::string path = r.files.path(file);
+    std::string why;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        std::fclose(f);
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) why = "it is a directory";
+    } else {
+        why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+        to_log(r, log_line);
+        const std::string what = "Error in opening database file: " + file + ": " + why;
+        const auto& d = r.chin;
+        if (d.thermodat_line > 0 && file == rtrim(d.thermodat(1)))
+            input_error("solute.inp", d.thermodat_line, "database name", what);
+        stop(what);
+    }
+    r.files.get(file).open_old();
 }
 
 void add_dissolved_gas(Run& r, i64 j) {

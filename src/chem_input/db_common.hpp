@@ -52,6 +52,14 @@ void set_species_constants(Run& r, i64 j, double a0, double z);
 // Lists every primary species of the chemical input that the database did not hold
 // and stops when there is one.
 void check_primaries_found(Run& r, const std::vector<bool>& found, i64 npri, const std::string& file);
+// The stop for a species of the chemical system that the database lacks:
+// `what` naming chemical.inp, the line of the species' record and `field`
+// when chemical.inp named it (a system built otherwise stops with `what`).
+[[noreturn]] void missing_in_database(const Run& r, i64 name_index, std::string_view field, const std::string& what);
+// Opens the run's database `file` for reading. When it cannot be opened,
+// writes `log_line` to the run log and stops with the system's reason and,
+// for the database that solute.inp names, that file's line.
+void open_database(Run& r, const std::string& file, std::string_view log_line);
 // Records aqueous species j as a dissolved gas (at most eight are kept).
 void add_dissolved_gas(Run& r, i64 j);
 void finish_aqueous_list(Run& r, const std::vector<bool>& found, i64 nlisted, bool take_all, i64 npri,

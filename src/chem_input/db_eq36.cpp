@@ -515,8 +515,9 @@ struct Eq36Reader {
                     to_log(r, "");
                     to_log(r, "Error: The defined secondary species:    " + d.names(NAMES_AQX + k) +
                                   "               is not found in the database");
-                    stop("Error: the defined secondary species " + d.names(NAMES_AQX + k) +
-                         " is not found in the database " + f.name());
+                    missing_in_database(r, NAMES_AQX + k, "complex name",
+                                        "the defined secondary species " + d.names(NAMES_AQX + k) +
+                                            " is not found in the database " + f.name());
                 }
         }
         echo_header(rec);
@@ -575,7 +576,8 @@ struct Eq36Reader {
                 stop(std::string(what).substr(1) + " " + nm + ": reaction uses species outside the chemical system");
             }
             both(r, " Not found in database - stop");
-            stop(std::string(what).substr(1) + " " + nm + " not found in database " + f.name());
+            missing_in_database(r, base + m, gases ? "gas name" : "mineral name",
+                                std::string(what).substr(1) + " " + nm + " not found in database " + f.name());
         }
         if (gases) {
             // Nothing after the solid-solution header is read.

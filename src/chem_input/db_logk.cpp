@@ -79,6 +79,7 @@ FitResult fit_logk(std::span<const double> temps, std::span<const double> row, i
     std::sort(distinct.begin(), distinct.end());
     if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < m) {
         res.info = m;
+        res.equal_temperatures = true;
         return res;
     }
     // Normal equations N c = b of the first m basis functions.
@@ -113,6 +114,7 @@ FitResult fit_logk(std::span<const double> temps, std::span<const double> row, i
         const double c = b[static_cast<std::size_t>(j)];
         if (!std::isfinite(c)) {
             res.info = j + 1;
+            res.not_finite = true;
             for (int k = 0; k < nfit; ++k) coef[static_cast<std::size_t>(k)] = 0.0;
             return res;
         }
@@ -159,7 +161,21 @@ std::optional<Oscillation> oscillation(std::span<const double> c, double tmin, d
     return std::nullopt;
 }
 
-void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view name) {
+namespace {
+
+// A stop of the log K routines, naming the database and the line of the row when known.
+[[noreturn]] void logk_stop(const LogkSource& src, const std::string& msg) {
+    if (!src.file.empty()) {
+        std::string what = rtrim(msg.substr(std::min(msg.size(), msg.find_first_not_of(' '))));
+        if (what.rfind("Error: ", 0) == 0) what.erase(0, 7);
+        input_error(src.file, src.line, "log K", what);
+    }
+    stop(msg);
+}
+
+}  // namespace
+
+void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view name, const LogkSource& src) {
     const auto n = static_cast<std::size_t>(std::max<i64>(ntemp, 0));
     write_rows(r, "     log(K) " + fmt::A(name, 20), std::string(32, ' '), row.first(n));
     // 999.0 is a no-data marker as well: it must never stand in for a log K.
@@ -173,7 +189,7 @@ void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view na
         const std::string msg = " Stop! Log(K) values are not available: " + rtrim(name);
         r.say(msg);
         to_log(r, msg);
-        stop(msg);
+        logk_stop(src, msg);
     }
     if (present == 1) {
         to_log(r, "      * Caution! Constant log(K) is used with temperature: " + rtrim(name));
@@ -185,20 +201,26 @@ void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view na
 }
 
 void regression_logk(Run& r, std::span<const double> temps, std::span<const double> row, i64 nfit, i64 ntemp,
-                     std::span<double> coef, std::string_view name) {
+                     std::span<double> coef, std::string_view name, const LogkSource& src) {
     if (nfit < 1 || nfit > 5) stop("regression_logk: number of fitted terms must be 1 to 5");
     const FitResult f = fit_logk(temps, row, static_cast<int>(ntemp), static_cast<int>(nfit), coef);
     if (f.nvalid == 0) {
         r.say("");
         r.say("");
         r.say("     Warning: no log(K) data for: " + rtrim(name));
-        stop("Warning: no log(K) data for: " + rtrim(name));
+        logk_stop(src, "Warning: no log(K) data for: " + rtrim(name));
     }
     if (f.info != 0) {
-        const std::string msg = " Error: singular log(K) fit (two values at one temperature?) for: " + rtrim(name);
+        // Equal grid temperatures make the normal matrix singular; log K
+        // values so large that the fit overflows give no finite curve.
+        const std::string msg =
+            f.not_finite ? " Error: log(K) fit is not finite (log(K) values too large to fit) for: " + rtrim(name)
+            : f.equal_temperatures
+                ? " Error: singular log(K) fit (two temperatures of the grid are equal) for: " + rtrim(name)
+                : " Error: singular log(K) fit for: " + rtrim(name);
         to_log(r, msg);
         r.say(msg);
-        stop(msg);
+        logk_stop(src, msg);
     }
     const auto& tv = r.chin.tempvars;
     std::vector<double> c(5, 0.0);

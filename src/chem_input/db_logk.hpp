@@ -25,6 +25,8 @@ struct FitResult {
     int nterms = 0;        // basis functions used
     int info = 0;          // LAPACK status (0 good)
     int nvalid = 0;
+    bool equal_temperatures = false;   // fewer distinct temperatures than terms
+    bool not_finite = false;           // the fitted coefficients overflowed
 };
 // Least-squares fit of the first min(nfit, nvalid) basis functions to the
 // valid entries of row(1..ntemp) on temps (deg C). coef(1..nfit) written.
@@ -41,11 +43,18 @@ struct Oscillation {
 };
 std::optional<Oscillation> oscillation(std::span<const double> c, double tmin, double tmax);
 
+// Where a log K row comes from (a database file and the line of the row),
+// for the stops; an empty file name gives stops without a place.
+struct LogkSource {
+    std::string_view file;
+    i64 line = 0;
+};
+
 // Checks and completes a row in place (echo to the run log; stops when no value is present).
-void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view name);
+void evaluate_logk(Run& r, std::span<double> row, i64 ntemp, std::string_view name, const LogkSource& src = {});
 // Fits coef(1..nfit) to the row and echoes the fitted values to the run log.
 void regression_logk(Run& r, std::span<const double> temps, std::span<const double> row, i64 nfit, i64 ntemp,
-                     std::span<double> coef, std::string_view name = {});
+                     std::span<double> coef, std::string_view name = {}, const LogkSource& src = {});
 // Warns in the run log when the fitted curve may oscillate.
 void evaluate_regression(Run& r, std::span<const double> coef);
 // The five-term function at t (deg C) clamped to words 1-2 of tempvars.

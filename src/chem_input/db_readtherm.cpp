@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <sstream>
 
 #include "chem_input/db_common.hpp"
 #include "chem_input/db_logk.hpp"
@@ -36,7 +37,15 @@ struct Entry {
     std::array<double, 5> dv{};
     std::array<double, 4> cp{};
     std::array<double, 2> tc{};
+    i64 row_line = 0;   // the line of the log K row (record 2)
 };
+
+// A temperature as the database gives it, for messages.
+std::string temperature(double t) {
+    std::ostringstream s;
+    s << t;
+    return s.str();
+}
 
 std::string with_value(std::string_view text, std::string_view value) {
     std::string s(text);
@@ -62,6 +71,15 @@ struct OwnReader {
                at);
     }
     [[noreturn]] void eof(const char* msg) { f.fail({msg, " End of file inside the block"}); }
+    // A value that reads as a number but overflows (1e400): the block's
+    // message, then the stop naming the line and the field.
+    [[noreturn]] void out_of_range(const char* msg, const std::string& rec, i64 at, std::string_view field,
+                                   const std::string& what) {
+        for (const std::string& l : {std::string(msg), " Input record starting with:      " + head(rec, 40),
+                                     " Current or previous record name: " + last_name})
+            to_log(r, l);
+        input_error(f.name(), at, field, what);
+    }
 
     i64 npri() const { return d.solute11(1); }
     bool is_primary(const std::string& n) const { return find_name(r, n, 0, npri()) > 0; }
@@ -107,6 +125,12 @@ struct OwnReader {
         const ListResult res = f.list(t);
         if (res.status == ListStatus::end_of_file) eof(msg);
         if (res.status != ListStatus::filled) block_error(msg, f.record_at(res.line > 0 ? res.line : start), res.line);
+        e.row_line = start;
+        for (i64 i = 0; i < ntemp; ++i)
+            if (!std::isfinite(e.row[static_cast<std::size_t>(i)]))
+                out_of_range(msg, f.record_at(start), start, "log K",
+                             "log(K) of " + e.name + " at " + temperature(temps[static_cast<std::size_t>(i)]) +
+                                 " C is out of range");
         std::string rec;
         if (!f.next(rec)) eof(msg);
         strip_comment(rec);
@@ -116,6 +140,11 @@ struct OwnReader {
             const std::size_t k = static_cast<std::size_t>(c + 1);
             double v = 0.0;
             if (k < it.size() && !it.real(k, v)) block_error(msg, rec);
+            if (!std::isfinite(v))
+                out_of_range(msg, rec, f.line(), c < ncoef ? "log K coefficient" : "volume coefficient",
+                             (c < ncoef ? "log(K) coefficient " + std::to_string(c + 1)
+                                        : "volume coefficient " + std::to_string(c + 1 - ncoef)) +
+                                 " of " + e.name + " is out of range");
             if (c < ncoef) e.coef[static_cast<std::size_t>(c)] = v;
             else e.dv[static_cast<std::size_t>(c - ncoef)] = v;
         }
@@ -151,9 +180,10 @@ struct OwnReader {
             return c;
         }
         std::span<double> row(e.row.data(), static_cast<std::size_t>(ntemp));
-        evaluate_logk(r, row, ntemp, e.name);
+        const LogkSource src{f.name(), e.row_line};
+        evaluate_logk(r, row, ntemp, e.name, src);
         regression_logk(r, std::span<const double>(temps.data(), static_cast<std::size_t>(ntemp)), row, 5, ntemp,
-                        std::span<double>(c.data(), 5), e.name);
+                        std::span<double>(c.data(), 5), e.name, src);
         evaluate_regression(r, c);
         return c;
     }
@@ -361,7 +391,8 @@ struct OwnReader {
             if (!found[static_cast<std::size_t>(m)]) {
                 both(r, with_value(" Mineral:", d.names(NAMES_MIN + m)));
                 both(r, " Not found in database - stop");
-                stop("Mineral " + d.names(NAMES_MIN + m) + " not found in database " + f.name());
+                missing_in_database(r, NAMES_MIN + m, "mineral name",
+                                    "Mineral " + d.names(NAMES_MIN + m) + " not found in database " + f.name());
             }
     }
 
@@ -400,7 +431,8 @@ struct OwnReader {
             if (!found[static_cast<std::size_t>(g)]) {
                 both(r, with_value(" Gas:", d.names(NAMES_GAS + g)));
                 both(r, " Not found in database - stop");
-                stop("Gas " + d.names(NAMES_GAS + g) + " not found in database " + f.name());
+                missing_in_database(r, NAMES_GAS + g, "gas name",
+                                    "Gas " + d.names(NAMES_GAS + g) + " not found in database " + f.name());
             }
     }
 
@@ -455,7 +487,8 @@ struct OwnReader {
             if (!found[static_cast<std::size_t>(s)]) {
                 both(r, with_value(" Ads.species:", d.names(NAMES_ADS + s)));
                 both(r, " Not found in database - stop");
-                stop("Surface complex " + d.names(NAMES_ADS + s) + " not found in database " + f.name());
+                missing_in_database(r, NAMES_ADS + s, "surface complex name",
+                                    "Surface complex " + d.names(NAMES_ADS + s) + " not found in database " + f.name());
             }
         to_log(r, "");
         to_log(r, " --- List of all possible surface complexes --- ");
@@ -519,12 +552,7 @@ void readtherm_kx(Run& r) {
     prepare(r);
     auto& d = r.chin;
     const std::string file = rtrim(d.thermodat(1));
-    RecordFile& rf = r.files.get(file);
-    if (!RecordFile::exists(r.files.path(file))) {
-        to_log(r, "Error in opening database file: " + file + " stop");
-        stop("Error in opening database file: " + file);
-    }
-    rf.open_old();
+    open_database(r, file, "Error in opening database file: " + file + " stop");
     const std::string start = "   --> Start reading thermodynamic database: " + file;
     to_log(r, start);
     to_chem(r, start);
@@ -616,11 +644,7 @@ void readtherm2(Run& r) {
     auto& d = r.chin;
     size_db_tables(d);
     const std::string file = rtrim(d.thermodat(1));
-    if (!RecordFile::exists(r.files.path(file))) {
-        to_log(r, "Error in opening database file: " + file + " stop");
-        stop("Error in opening database file: " + file);
-    }
-    r.files.get(file).open_old();
+    open_database(r, file, "Error in opening database file: " + file + " stop");
     const std::string start = "   --> Read any missing data from " + file;
     to_log(r, start);
     to_chem(r, start);

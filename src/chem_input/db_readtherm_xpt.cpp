@@ -161,6 +161,14 @@ struct XptReader {
         const i64 at = f.line() + 1;
         const ListResult res = f.list(t);
         if (res.status != ListStatus::filled) record_error(msg, f.record_at(res.line > 0 ? res.line : at), res.line);
+        // a value that reads but overflows (1e400) would carry infinities into every block
+        const i64 nt = des == "All" ? ntemp : ntlv, np = des == "All" ? npress : 1;
+        for (i64 j = 1; j <= np; ++j)
+            for (i64 i = 1; i <= nt; ++i)
+                if (!std::isfinite(d.alogk_grid.at(k, i, j))) {
+                    to_log(r, msg);
+                    input_error(f.name(), at, "log K", "a log(K) value of " + last_name + " is out of range");
+                }
     }
 
     // Skip an unused table (records without "P-T:" are passed over by the scan anyway).
@@ -313,7 +321,8 @@ struct XptReader {
             if (!found[static_cast<std::size_t>(g)]) {
                 both(r, " Gas: " + d.names(NAMES_GAS + g));
                 both(r, " Not found in database - stop");
-                stop("Gas " + d.names(NAMES_GAS + g) + " not found in database " + f.name());
+                missing_in_database(r, NAMES_GAS + g, "gas name",
+                                    "Gas " + d.names(NAMES_GAS + g) + " not found in database " + f.name());
             }
         return rec;
     }
@@ -395,7 +404,8 @@ struct XptReader {
             if (!found[static_cast<std::size_t>(g)]) {
                 both(r, " Mineral: " + d.names(NAMES_MIN + g));
                 both(r, " Not found in database - stop");
-                stop("Mineral " + d.names(NAMES_MIN + g) + " not found in database " + f.name());
+                missing_in_database(r, NAMES_MIN + g, "mineral name",
+                                    "Mineral " + d.names(NAMES_MIN + g) + " not found in database " + f.name());
             }
     }
 };
@@ -421,11 +431,7 @@ void readtherm_xpt(Run& r) {
     d.iso_ind(9) = 0;
 
     const std::string file = rtrim(d.thermodat(1));
-    if (!RecordFile::exists(r.files.path(file))) {
-        to_log(r, "Error in opening database file: " + file + " stop");
-        stop("Error in opening database file: " + file);
-    }
-    r.files.get(file).open_old();
+    open_database(r, file, "Error in opening database file: " + file + " stop");
     const std::string start = "   --> Start reading thermodynamic database: " + file;
     to_log(r, start);
     to_chem(r, start);

@@ -7,12 +7,14 @@ DbStorage::DbStorage() {
     thermodat(1) = "thermok.dat";
     thermodat(2) = "data0.ypf";
     names.resize(N_NAMES);
+    names_line.resize(N_NAMES, 0);
     solute11.resize(10);
     ichemcons.resize(30);
 }
 
 void size_db_tables(DbStorage& d) {
     d.names.grow(N_NAMES);
+    d.names_line.grow(N_NAMES);
     d.solute11.grow(10);
     d.ichemcons.grow(30);
     if (d.preckin.dim1() == 0) d.preckin.resize(MAX_MIN, 14);

@@ -225,6 +225,8 @@ struct DbStorage {
     // ---- the chemical system, as set up before a reader runs ------------------
     Arr<std::string> thermodat;      // 2 file names: the database and the second database
     Arr<std::string> names;          // 670 normalised names (no trailing blanks)
+    Arr<i64> names_line;             // 670: line of chemical.inp that named each (0: not from chemical.inp)
+    i64 thermodat_line = 0;          // line of solute.inp that holds the database name
     Arr<i64> solute11;               // word 1 npri, 2 aqueous primaries, 3 surface primaries
     Ichemcons ichemcons;             // 1 complexes, 2 equilibrium minerals, 3 minerals, 4 gases, 11 surface complexes, 16 NCOEF
     i64 aqxs = 0;                    // 1 when the chemical input lists aqueous complexes

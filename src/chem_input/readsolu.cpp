@@ -177,6 +177,7 @@ void file_names(SoluReader& rd, Run& r) {
     c.thermodat(1) = fmt::A("thermok.dat", 20);
     c.thermodat(2) = fmt::A("data0.ypf", 20);
     rd.next("database name record");
+    c.thermodat_line = rd.line;
     std::string name = c.thermodat(1);
     const ListResult res = rd.parse({&name}, "database name", false);
     if (res.filled > 0) {

@@ -158,6 +158,7 @@ i64 ChemInp::read_names(i64 first, i64 max, Exit e, std::string_view item, std::
         parse({{item.data(), &name}}, e);
         name = name20(name);
         r.chin.names(first + c) = name;
+        r.chin.names_line(first + c) = line;
         out.write(free_line({fmt::A(name, 20)}));
         next("a name or the terminator");
     }

@@ -139,6 +139,7 @@ void read_minerals(ChemInp& rd) {
         if (ssid < 0) rd.fail(Exit::minerals, "solid-solution number", "a solid-solution number is 0 or positive");
         name = name20(name);
         d.names(chem_input::NAMES_MIN + g) = name;
+        d.names_line(chem_input::NAMES_MIN + g) = rd.line;
         s.kincons.kinetic_flag(g) = kflag;
         s.dispre(g) = dir;
         s.solsol.ssid(g) = ssid;

@@ -32,6 +32,7 @@ void read_gases(ChemInp& rd) {
         rd.parse({{"gas name", &name}, {"fixed-pressure flag", &flag}}, Exit::gases);
         name = name20(name);
         d.names(chem_names::NAMES_GAS + i) = name;
+        d.names_line(chem_names::NAMES_GAS + i) = rd.line;
         rd.chem(free_line({A(name, 20), flag}));
         gf.flag(i) = flag;
         gf.list(i) = 0;

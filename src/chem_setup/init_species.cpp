@@ -40,6 +40,7 @@ void read_primary_species(ChemInp& rd) {
         i64 flag = 0, model = 0;
         double site = 0.0, cap = 0.0;
         rd.parse({{"species name", &name}, {"flag", &flag}}, Exit::primary);
+        d.names_line(p) = rd.line;
         if (flag < 2) {
             d.names(p) = name20(name);
             s.aqkin16(p) = flag;

@@ -1,6 +1,7 @@
 // The waters block of chemical.inp: every initial and injection water is
 // read, speciated, listed and stored.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,12 @@ WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
             rd.chem(" Initial Water Type = " + fmt::I(in.number, 3));
         } else {
             rd.chem(" Injection Water Type = " + fmt::I(in.number, 3));
+        }
+        if (!(in.t > -273.15)) {
+            std::ostringstream tc;
+            tc << in.t;
+            water_error(rd, {"", " Error: water temperature at or below absolute zero: " + fmt::F(in.t, 10, 3) + " C"},
+                        "temperature", "water temperature " + tc.str() + " C is at or below absolute zero (-273.15 C)");
         }
         in.p = water_pressure(r, in.t, in.p, in.psat);
         rd.chem(" water temperature (C)= " + fmt::F(in.t, 8, 3));

@@ -248,6 +248,7 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
     for (i64 iz = 1; iz <= nz; ++iz) {
         MineralZone z;
         rd.skip_comments("mineral zone number");
+        const i64 zone_line = rd.line;
         parse_zone(rd, Kind::mineral, 0, {{"mineral zone number", &z.number}});
         if (z.number < 0) {
             std::string rock;
@@ -328,6 +329,18 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
         }
         rd.chem("*");
         rd.chem("# Sum of mineral volume fractions in zone: " + ES(z.sum, 12, 5));
+        // The minerals cannot fill more than the solid: the rest, 1 - S, is
+        // the unreactive solid. A sum above 1 by more than the rounding of
+        // fractions written with a few digits is an input error.
+        if (z.sum > 1.0 + 1e-6) {
+            rd.line = zone_line;
+            zone_stop(rd,
+                      {"", "     Error: the mineral volume fractions of mineral zone " + I(std::abs(z.number), 3) +
+                               " sum to more than 1"},
+                      true, false, "volume fraction",
+                      "the mineral volume fractions of mineral zone " + std::to_string(std::abs(z.number)) +
+                          " sum to " + ES(z.sum, 11, 5) + ", more than 1");
+        }
         zones.push_back(std::move(z));
     }
 

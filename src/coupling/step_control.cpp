@@ -173,4 +173,46 @@ void max_delt(Run& r) {
         label(r, "Min_Delta_t");
 }
 
+void steadyc(Run& r, i64 nblk, i64 nfirst, i64 nsecond, double& t) {
+    r.vers.call("STEADYC", "STEADYC  2.0      20 December  2011",
+                "Update minerals when chemical quasi-steady state is reached");
+    auto& cp = r.cpl;
+    auto& vm = r.chs.vmineral;
+    const double smin = r.chin.constraints(1);
+    const i64 nm = nfirst + nsecond;
+    auto takes_part = [&](i64 i) { return cp.solute8(i) > smin && r.drv.e3(i) > 1e-15; };
+    constexpr double none = 1e20;
+    double tau = none;
+    for (i64 i = 1; i <= nblk; ++i) {
+        if (!takes_part(i)) continue;
+        for (i64 m = 1; m <= nm; ++m) {
+            const double rate = cp.disrate(i, m), amount = vm.amount(i, m);
+            if (rate > 1e-20 && amount > 0.0 && amount / rate < tau) {
+                tau = amount / rate;
+                cp.bmno[1] = i;
+                cp.bmno[2] = m;
+            }
+        }
+    }
+    // The jump is limited by the time left to TIMAX; without an end time
+    // (TIMAX 0) and without a dissolving mineral there is nothing to jump to.
+    // Time never runs backwards.
+    const double timax = r.drv.dfm.timax;
+    double jump = timax != 0.0 ? std::min(timax - t, tau) : (tau < none ? tau : 0.0);
+    jump = std::max(jump, 0.0);
+    cp.timestea = jump;
+    t += jump;
+    // A dissolving mineral ends at zero: the mineral that set the jump
+    // exactly, one that was absent stays absent.
+    for (i64 i = 1; i <= nblk; ++i) {
+        if (!takes_part(i)) continue;
+        for (i64 m = 1; m <= nm; ++m) {
+            const double rate = cp.disrate(i, m);
+            double& a = vm.amount(i, m);
+            a -= rate * jump;
+            if (rate > 0.0 && a < 0.0) a = 0.0;
+        }
+    }
+}
+
 }  // namespace kx::coupling

@@ -15,5 +15,10 @@ void conver1(Run& r, i64 itmax);
 void tstept1(Run& r);
 // Limits the proposal by the Courant number on every connection.
 void max_delt(Run& r);
+// Jump in time t (s) to a chemical quasi-steady state: the shortest time in
+// which a mineral of blocks 1..nblk (minerals 1..nfirst + nsecond) dissolves
+// at its steady-state rate, at most the time left to TIMAX; every mineral
+// then changes by its rate over the jump. Nothing in a run calls it.
+void steadyc(Run& r, i64 nblk, i64 nfirst, i64 nsecond, double& t);
 
 }  // namespace kx::coupling

@@ -100,6 +100,8 @@ struct Storage {
     Arr3<double> minkin4;             // (n, m, 1) rate of kinetic mineral m, (n, m, 2) its reactive surface area
     Arr2<double> minchg, prevrate;    // (n, g) mineral change of the step and previous rate, steady-state test
     Arr2<double> disrate;             // (n, g) mineral change accumulated at steady state
+    std::array<i64, 3> bmno{};        // [1] block, [2] mineral that set the time to quasi-steady state
+    double timestea = 0.0;            // time to quasi-steady state (s)
 
     // gas-species transport
     Arr<double> trangas2;             // start-of-step partial pressure of the gas being transported

@@ -117,7 +117,7 @@ bool lineqc(Run& r, i64 n) {
     }
     bool finite = true;
     for (i64 i = 1; i <= n && finite; ++i) finite = std::isfinite(cp.tl4(i));
-    if (ierr == 1 || ierr == 3 || ierr == 5 || ierr == 6 || !finite) {
+    if (ierr == 1 || ierr == 3 || ierr == 5 || ierr == 6 || !finite || !std::isfinite(err)) {
         RecordFile& out = r.out();
         out.write("");
         out.write(solvers::warnings15());

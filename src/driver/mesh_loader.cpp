@@ -545,8 +545,12 @@ bool load_mesh(Run& r) {
     if (d.dop.kdata == 4) {
         if (!build_nvector(r)) return false;
         build_dvector(r);
-        if (!plot_table(r)) return false;
     }
+    // The structured layout of every plot file takes its rows from the node
+    // order table: the flow's at any print level that writes them, and the
+    // chemistry's snapshot files at any print level.
+    if (d.dop.kdata == 4 || d.plotting.format == 1)
+        if (!plot_table(r)) return false;
     coft_pairs(r);
     pmin(r);
     r.flw.c11.resize(ncon);

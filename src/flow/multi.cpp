@@ -1220,8 +1220,11 @@ void wellboresim(Run& r, i64 i, i64 n1, i64 n2, i64 mat1, i64 mat2, double del1,
     kwb(n2) = k2;
 }
 
-void qloss_rco2(Run& r) {
-    r.vers.call("qloss_rco2", "QLOSS_Rco2  3.0   12 April     2016", "Modify residual terms for CO2 reaction sources");
+namespace {
+
+// The CO2 (and with the water option the water) reaction sources off the
+// residuals of every element: the body of qloss_rco2 and qloss_chem.
+void subtract_co2_sources(Run& r) {
     auto& cp = r.cpl;
     const auto& nn = r.drv.nn;
     const i64 ident = r.drv.eos_indicator;
@@ -1236,11 +1239,24 @@ void qloss_rco2(Run& r) {
     }
 }
 
+}  // namespace
+
+void qloss_rco2(Run& r) {
+    r.vers.call("qloss_rco2", "QLOSS_Rco2  3.0   12 April     2016", "Modify residual terms for CO2 reaction sources");
+    subtract_co2_sources(r);
+}
+
 void qloss_rh2o(Run& r) {
     r.vers.call("qloss_rh2o", "QLOSS_Rh2o  3.0   12 April  2016", "Modify residual terms for H2O reaction sources");
     const auto& nn = r.drv.nn;
     for (i64 n = 1; n <= std::min(nn.nel, r.drv.bc); ++n)
         if (r.cpl.reacth2o.size() >= n) r.flw.p4((n - 1) * nn.neq + 1) -= r.cpl.reacth2o(n);
+}
+
+void qloss_chem(Run& r) {
+    r.vers.call("QLOSS_chem", "QLOSS_chem  1.0   14 January     2016",
+                "Modify source terms for chemical reactions (H2O, CO2, etc.");
+    subtract_co2_sources(r);
 }
 
 void qreaction(Run& r) {

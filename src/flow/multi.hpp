@@ -22,6 +22,9 @@ void wellboresim(Run& r, i64 i, i64 n1, i64 n2, i64 mat1, i64 mat2, double del1,
 void qloss_rco2(Run& r);
 void qloss_rh2o(Run& r);
 void qreaction(Run& r);
+// What qloss_rco2 does for the water-NaCl-CO2 module, as a routine of its
+// own with its version record; nothing in a run calls it.
+void qloss_chem(Run& r);
 // Heat exchange with confining beds.
 void qloss(Run& r);
 

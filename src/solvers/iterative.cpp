@@ -61,6 +61,13 @@ void log_line(std::ostream* o, i64 iter, std::initializer_list<double> vals, boo
     *o << s << '\n';
 }
 
+// Breakdown tests of a scalar against the threshold, at or below (`le`) or
+// strictly below (`lt`) it. A non-finite scalar is a breakdown too: a NaN
+// compares false with everything and would otherwise carry the iteration to
+// its limit.
+bool broken_le(double v, double thr) { return !(std::abs(v) > thr) || !std::isfinite(v); }
+bool broken_lt(double v, double thr) { return !(std::abs(v) >= thr) || !std::isfinite(v); }
+
 // Opening of the kernels: ITER 0, IERR 3 for an empty system, a tolerance
 // below the floor raised in place with IERR 4. False when there is nothing to do.
 bool kernel_start(i64 n, double& tol, i64& iter, i64& ierr) {
@@ -133,12 +140,16 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         log_line(iunit, 0, {err, 0.0, 0.0}, false);
     }
     if (tol >= err) return;
+    if (!std::isfinite(err)) {
+        ierr = 6;
+        return;
+    }
     if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     double rho_prev = 1.0;
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
         const double rho = dot(n, z, rd);
-        if (std::abs(rho) <= thr) {
+        if (broken_le(rho, thr)) {
             ierr = 6;
             return;
         }
@@ -156,18 +167,23 @@ void dbcg(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         rho_prev = rho;
         op.mv(p, z);
         const double sigma = dot(n, pd, z);
-        if (std::abs(sigma) <= thr) {
+        if (broken_le(sigma, thr)) {
             ierr = 6;
             return;
         }
         const double alpha = rho / sigma;
-        axpy(n, alpha, p, x);
         axpy(n, -alpha, z, r);
+        err = nrm2(n, r) / bnrm;
+        if (!std::isfinite(err)) {   // x stays the iterate before this iteration
+            if (iunit) log_line(iunit, iter, {err, alpha, beta}, false);
+            ierr = 6;
+            return;
+        }
+        axpy(n, alpha, p, x);
         op.mtv(pd, zd);
         axpy(n, -alpha, zd, rd);
         op.solve(r, z);
         op.solve_t(rd, zd);
-        err = nrm2(n, r) / bnrm;
         if (iunit) log_line(iunit, iter, {err, alpha, beta}, false);
         if (tol >= err) return;
     }
@@ -202,13 +218,17 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         log_line(iunit, 0, {err, 0.0, 0.0}, false);
     }
     if (tol >= err) return;
+    if (!std::isfinite(err)) {
+        ierr = 6;
+        return;
+    }
     copy(n, r, r0);
     double rho_prev = 1.0;
     if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     for (i64 k = 1; k <= itmax; ++k) {
         iter = k;
         const double rho = dot(n, r0, r);
-        if (std::abs(rho_prev) < thr) {
+        if (std::abs(rho_prev) < thr || !std::isfinite(rho)) {
             ierr = 5;
             return;
         }
@@ -226,7 +246,7 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         op.mv(p, w2);
         op.solve(w2, w1);
         const double sigma = dot(n, r0, w1);
-        if (std::abs(sigma) < thr) {
+        if (broken_lt(sigma, thr)) {
             ierr = 6;
             return;
         }
@@ -242,6 +262,10 @@ void dcgs(i64 n, const double* b, double* x, const Operator& op, double& tol, i6
         err = nrm2(n, r) / bnrm;
         if (iunit) log_line(iunit, iter, {err, alpha, beta}, false);
         if (tol >= err) return;
+        if (!std::isfinite(err)) {
+            ierr = 6;
+            return;
+        }
         rho_prev = rho;
     }
     iteration_limit(itmax, iter, ierr);
@@ -280,6 +304,10 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         log_line(iunit, 0, {err, alpha, beta, omega}, true);
     }
     if (tol >= err) return;
+    if (!std::isfinite(err)) {
+        ierr = 6;
+        return;
+    }
     copy(n, r, rhat);
     if (itmax < 1) return iteration_limit(itmax, iter, ierr);
     // With `restart_shadow`: a shadow residual that has become (numerically)
@@ -304,7 +332,7 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         iter = k;
         double rho = dot(n, rhat, r);
         if (restart_shadow && !fresh && near_orthogonal(rho, rhat_nrm, r_nrm)) rho = restart();
-        if (std::abs(rho_prev) < thr) {
+        if (std::abs(rho_prev) < thr || !std::isfinite(rho)) {
             ierr = 5;
             return;
         }
@@ -329,13 +357,18 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
             sigma = dot(n, rhat, v);
         }
         fresh = false;
-        if (std::abs(sigma) < thr) {
+        if (broken_lt(sigma, thr)) {
             ierr = 6;
             return;
         }
         alpha = rho / sigma;
         each(n, [=](i64 i) { s[i] = r[i] - alpha * v[i]; });
         err = nrm2(n, s) / bnrm;
+        if (!std::isfinite(err)) {   // x stays the iterate before this iteration
+            if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
+            ierr = 6;
+            return;
+        }
         axpy(n, alpha, phat, x);
         if (tol >= err) {
             if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
@@ -344,16 +377,21 @@ void dcgstb(i64 n, const double* b, double* x, const Operator& op, double& tol, 
         op.solve(s, phat);
         op.mv(phat, t);
         const double tt = dot(n, t, t);
-        if (std::abs(tt) < thr) {
+        if (broken_lt(tt, thr)) {
             // omega is undefined: x holds the half-step iterate, whose residual is s.
             ierr = 6;
             return;
         }
         omega = dot(n, t, s) / tt;
-        axpy(n, omega, phat, x);
         each(n, [=](i64 i) { r[i] = s[i] - omega * t[i]; });
         r_nrm = nrm2(n, r);
         err = r_nrm / bnrm;
+        if (!std::isfinite(err)) {   // x stays the half-step iterate
+            if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
+            ierr = 6;
+            return;
+        }
+        axpy(n, omega, phat, x);
         if (iunit) log_line(iunit, iter, {err, alpha, beta, omega}, true);
         if (tol >= err) return;
         rho_prev = rho;
@@ -488,6 +526,10 @@ Cycle dpigmr(i64 n, double* r0, const double* sb, const double* sx, i64 iscal, i
         log_line(iunit, iter, {beta / bnrm, err}, false);
     }
     if (tol >= err) return cy;
+    if (!std::isfinite(err)) {   // no correction from a cycle that starts from a non-finite estimate
+        cy.flag = 2;
+        return cy;
+    }
     scal(n, 1.0 / beta, v1);
     for (i64 i = 0; i < ldh * k; ++i) h[i] = 0.0;
     double prod = 1.0, eta = 0.0;
@@ -544,6 +586,11 @@ Cycle dpigmr(i64 n, double* r0, const double* sb, const double* sx, i64 iscal, i
         if (tol >= err) {
             converged = true;
             break;
+        }
+        if (!std::isfinite(err)) {   // the cycle's correction is dropped
+            cy.flag = 2;
+            for (i64 i = 0; i < n; ++i) z[i] = 0.0;
+            return cy;
         }
         if (l == k) {
             if (cy.rho < beta) {

@@ -181,13 +181,15 @@ void sinsub(Run& r) {
 
 namespace {
 
-const char* ierr_reason(i64 ierr) {
+// Why a solve is rejected: its code, or a solution that is not finite. A
+// non-finite error estimate ends every solver as a breakdown (GMRES reports
+// it with its code 2).
+const char* ierr_reason(i64 ierr, bool x_finite) {
+    if (!x_finite) return "solution not finite";
     switch (ierr) {
     case 1: return "work array too short";
     case 3: return "empty system";
-    case 5:
-    case 6: return "breakdown of the iteration";
-    default: return "solution not finite";
+    default: return "breakdown of the iteration";
     }
 }
 
@@ -433,14 +435,14 @@ void lineq(Run& r) {
         // Newton update: reject it so that the time loop cuts the step.
         bool finite = true;
         for (i64 i = 1; i <= n && finite; ++i) finite = std::isfinite(f.p4(i));
-        if (ierr == 1 || ierr == 3 || ierr == 5 || ierr == 6 || !finite) {
+        if (ierr == 1 || ierr == 3 || ierr == 5 || ierr == 6 || !finite || !std::isfinite(err)) {
             out.write("");
             out.write("");
             out.write(warnings15());
             out.write("");
             out.write(X(13) + "The linear equation solver failed at [KCYC, ITER] = ["s + fmt::I(d.cyc.kcyc, 7) + "," +
                       fmt::I(d.cyc.iter, 3) + "]: IERR ="s + fmt::I(ierr, 2) + " (" +
-                      ierr_reason(finite ? ierr : 0) + ")");
+                      ierr_reason(ierr, finite) + ")");
             out.write(X(13) + "Action taken: the Newton increments are not updated; the time step is reduced.");
             f.konit.fail = LINEQ_FAILURE;
             return;

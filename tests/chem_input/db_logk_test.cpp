@@ -133,7 +133,28 @@ TEST(LogkFit, ConstantSingleMissingAndSingular) {
     const std::vector<double> dup = {25.0, 25.0};
     f = ci::fit_logk(dup, std::vector<double>{1.0, 2.0}, 2, 5, c);
     EXPECT_NE(f.info, 0);
+    EXPECT_TRUE(f.equal_temperatures);
+    EXPECT_FALSE(f.not_finite);
     for (double x : c) EXPECT_TRUE(std::isfinite(x));
+    // Finite values so large that the normal equations overflow: no curve.
+    std::vector<double> huge(8, 1.0);
+    huge[2] = 1.7e308;
+    huge[5] = -1.7e308;
+    f = ci::fit_logk(kGrid, huge, 8, 5, c);
+    EXPECT_NE(f.info, 0);
+    EXPECT_TRUE(f.not_finite);
+    EXPECT_FALSE(f.equal_temperatures);
+    for (double x : c) EXPECT_EQ(x, 0.0);
+    // the stop says which, and names the database and the row's line when given
+    auto r = make_run();
+    try {
+        ci::regression_logk(*r, dup, std::vector<double>{1.0, 2.0}, 5, 2, c, "calcite", {"thermok.dat", 38});
+        ADD_FAILURE() << "no stop";
+    } catch (const kx::RunStop& e) {
+        EXPECT_EQ(std::string(e.what()), "Error in file thermok.dat, line 38, field log K: singular log(K) fit (two "
+                                         "temperatures of the grid are equal) for: calcite");
+    }
+    EXPECT_TRUE(log_has(*r, " Error: singular log(K) fit (two temperatures of the grid are equal) for: calcite"));
 }
 
 TEST(LogkRoutines, RowCheckAndEchoes) {

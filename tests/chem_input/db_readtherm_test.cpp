@@ -341,6 +341,24 @@ TEST(ReadthermKx, ErrorsNameTheirCause) {
          {"Error reading secondary species: stop"}, "thermok.dat"},
         {"thermal record count 4", dbtest::replaced(base, "'halite' 2 50.0", "'halite' 4 50.0"), none,
          {"Error reading minerals: stop"}, "outside 1 to 3"},
+        // numbers that read but overflow: the database, its line and the field
+        {"log K that overflows", dbtest::replaced(base, "'calcite' 2.24715250 1.84902450", "'calcite' 2.24715250 1e400"),
+         none, {"Error reading minerals: stop", " Current or previous record name: calcite"},
+         "Error in file thermok.dat, line 38, field log K: log(K) of calcite at 25 C is out of range"},
+        {"log K coefficient that overflows", dbtest::replaced(base, "'halite' 0.0 1.57 0 0 0", "'halite' 0.0 -1e999 0 0 0"),
+         none, {"Error reading minerals: stop"},
+         "Error in file thermok.dat, line 42, field log K coefficient: log(K) coefficient 2 of halite is out of range"},
+        {"log K too large to fit",
+         dbtest::replaced(base, "'calcite' 2.24715250 1.84902450 1.38498232 0.88869806",
+                          "'calcite' 2.24715250 1.7e308 -1.7e308 1.7e308"),
+         none, {" Error: log(K) fit is not finite (log(K) values too large to fit) for: calcite"},
+         "Error in file thermok.dat, line 38, field log K: log(K) fit is not finite (log(K) values too large to fit) "
+         "for: calcite"},
+        {"no log K at all", dbtest::replaced(base, "'calcite' 2.24715250 1.84902450 1.38498232 0.88869806 0.23162018 "
+                                                   "-0.50971663 -1.34886977 -2.28509177",
+                                             "'calcite' 500 500 500 500 500 500 500 500"),
+         none, {" Stop! Log(K) values are not available: calcite"},
+         "Error in file thermok.dat, line 38, field log K: Stop! Log(K) values are not available: calcite"},
     };
     for (const auto& c : cases) {
         dbtest::TestRun t;
@@ -355,11 +373,35 @@ TEST(ReadthermKx, ErrorsNameTheirCause) {
         }
         for (const auto& l : c.log_lines) EXPECT_TRUE(t.log_has(l) || t.chem_has(l)) << c.what << ": " << l;
     }
-    {   // No file.
+    {   // No file: the system's reason, and the line of solute.inp that named it.
         dbtest::TestRun t;
         base_system(t);
-        EXPECT_THROW(ci::readtherm_kx(*t.r), kx::RunStop);
-        EXPECT_TRUE(t.log_has("Error in opening database file: thermok.dat"));
+        t.r->chin.thermodat_line = 8;
+        try {
+            ci::readtherm_kx(*t.r);
+            ADD_FAILURE() << "no stop";
+        } catch (const kx::RunStop& e) {
+            EXPECT_EQ(std::string(e.what()), "Error in file solute.inp, line 8, field database name: Error in opening "
+                                             "database file: thermok.dat: No such file or directory");
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_TRUE(t.log_has("Error in opening database file: thermok.dat stop"));
+    }
+    {   // A directory of that name.
+        dbtest::TestRun t;
+        base_system(t);
+        t.r->chin.thermodat_line = 8;
+        std::filesystem::create_directory(t.r->files.path("thermok.dat"));
+        try {
+            ci::readtherm_kx(*t.r);
+            ADD_FAILURE() << "no stop";
+        } catch (const kx::RunStop& e) {
+            EXPECT_NE(std::string(e.what()).find("line 8, field database name: Error in opening database file: "
+                                                 "thermok.dat: it is a directory"),
+                      std::string::npos)
+                << e.what();
+        }
+        std::filesystem::remove(t.r->files.path("thermok.dat"));
     }
 }
 

@@ -3,9 +3,11 @@
 // balance of every reaction, ion sizes; and it reads with the run's reader.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,6 +292,113 @@ TEST(ShippedThermoDb, ReadsWithTheRunsReader) {
     EXPECT_NEAR(k25, 1.8487, 0.02);
     EXPECT_DOUBLE_EQ(d.minprop(1, 2), 0.036934);
     EXPECT_DOUBLE_EQ(d.gasprop(1), 44.010);
+}
+
+// Dawsonite, NaAlCO3(OH)2, the carbonate of CO2 mineral trapping, carries the
+// molar volume of its crystal structure, where the public file has its
+// placeholder; a run that lists it reads the database through.
+TEST(ShippedThermoDb, DawsoniteHasTheMolarVolumeOfItsCrystalStructure) {
+    // Frueh and Golightly (1967): orthorhombic, a = 6.710, b = 10.411,
+    // c = 5.58 angstrom, Z = 4; density 2.454 g/cm3.
+    const double na = 6.02214076e23, cell = 6.710 * 10.411 * 5.58 * 1e-24;   // cm3
+    const double v_cell = na * cell / 4.0, v_density = 143.995 / 2.454;
+    std::vector<double> temps;
+    const auto db = read_shipped(kShipped, temps);
+    ASSERT_TRUE(db.count("dawsonite"));
+    const auto& e = db.at("dawsonite");
+    ASSERT_EQ(e.block, "mineral");
+    EXPECT_EQ(e.rec1[1], "143.995");
+    EXPECT_NEAR(std::stod(e.rec1[2]), v_cell, 0.005);
+    EXPECT_NEAR(std::stod(e.rec1[2]), v_density, 0.02);
+
+    dbtest::TestRun t;
+    auto& d = t.r->chin;
+    t.write("thermok.dat", dbtest::read_text(kShipped));
+    t.set_names(0, {"h2o", "h+", "na+", "al+3", "hco3-"});
+    d.solute11(1) = 5;
+    d.solute11(2) = 5;
+    t.set_names(ci::NAMES_MIN, {"dawsonite"});
+    d.ichemcons(2) = 1;
+    d.ichemcons(3) = 1;
+    d.aqxs = 0;
+    ci::readtherm_kx(*t.r);
+    EXPECT_TRUE(t.log_has("   --> Finished reading thermodynamic database"));
+    EXPECT_DOUBLE_EQ(d.minprop(1, 2), 0.05869);
+}
+
+// The minerals of a shipped database without a molar volume (written as 0),
+// and what data/README.md and README.md say of them.
+std::vector<std::string> readme_list(const std::vector<std::string>& readme, const std::string& file, std::size_t& count) {
+    std::size_t i = 0;
+    while (i < readme.size() && readme[i] != "## Minerals without a molar volume") ++i;
+    const std::string head = "`" + file + "`, ";
+    while (i < readme.size() && readme[i].rfind(head, 0) != 0) ++i;
+    EXPECT_LT(i, readme.size()) << "data/README.md has no list for " << file;
+    if (i == readme.size()) return {};
+    count = std::stoul(readme[i].substr(head.size()));
+    std::string text;
+    for (++i; i < readme.size() && (readme[i].empty() || readme[i].rfind("    ", 0) == 0); ++i) {
+        if (readme[i].empty() && !text.empty()) break;
+        text += " " + readme[i].substr(std::min<std::size_t>(4, readme[i].size()));
+    }
+    std::vector<std::string> names;
+    std::stringstream in(text);
+    for (std::string n; std::getline(in, n, ';');) {
+        n.erase(0, n.find_first_not_of(' '));
+        n.erase(n.find_last_not_of(' ') + 1);
+        if (!n.empty()) names.push_back(n);
+    }
+    return names;
+}
+
+TEST(ShippedThermoDb, MineralsWithoutMolarVolumeAreTheListedOnes) {
+    const auto readme = lines_of(std::string(KX_SOURCE_DIR) + "/data/README.md");
+    for (const std::string file : {"data/thermok.dat", "data/thermok_pitzer.dat"}) {
+        SCOPED_TRACE(file);
+        std::vector<double> temps;
+        const auto db = read_shipped(std::string(KX_SOURCE_DIR) + "/" + file, temps);
+        std::set<std::string> zero;
+        for (const auto& [name, e] : db)
+            if (e.block == "mineral" && std::stod(e.rec1[2]) == 0.0) zero.insert(name);
+        std::size_t count = 0;
+        const auto listed = readme_list(readme, file, count);
+        EXPECT_EQ(count, zero.size());
+        EXPECT_EQ(listed.size(), zero.size()) << "a name listed twice";
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), zero);
+        EXPECT_FALSE(zero.count("dawsonite"));
+        if (file == "data/thermok.dat") {
+            // README.md gives the same count for the default database
+            std::string text;
+            for (char ch : dbtest::read_text(std::string(KX_SOURCE_DIR) + "/README.md"))
+                if (!std::isspace(static_cast<unsigned char>(ch)) || (!text.empty() && text.back() != ' '))
+                    text += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+            EXPECT_NE(text.find(std::to_string(zero.size()) + " of its minerals have no molar volume"), std::string::npos);
+        }
+    }
+}
+
+// On a clone without the public databases beside it the tests that compare
+// with them skip; the README's test paragraph says which, how many and where
+// they look.
+TEST(ShippedThermoDb, ReadmeSaysWhyThePublicDataTestsSkip) {
+    std::string readme;
+    for (char ch : dbtest::read_text(std::string(KX_SOURCE_DIR) + "/README.md"))
+        if (!std::isspace(static_cast<unsigned char>(ch)) || (!readme.empty() && readme.back() != ' '))
+            readme += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+    int skipping = 0;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const std::string suite = unit->GetTestSuite(i)->name();
+        if (suite == "Shipped" || suite == "ShippedPitzer") skipping += unit->GetTestSuite(i)->total_test_count();
+    }
+    const char* words[] = {"no", "one", "two", "three", "four", "five", "six"};
+    ASSERT_LT(skipping, 7);
+    EXPECT_NE(readme.find(std::string("On a fresh clone ") + words[skipping] + " tests report \"Skipped\""),
+              std::string::npos);
+    for (const std::string& path : {kData0, std::string(KX_SOURCE_DIR) + "/../shared/data/eq36/data0.ypf"}) {
+        const std::string rel = path.substr(std::string(KX_SOURCE_DIR).size() + 1);
+        EXPECT_NE(readme.find("`" + rel + "`"), std::string::npos) << rel;
+    }
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ std::string pad(std::string s, std::size_t w) {
     return s;
 }
 
+// Line number (1-based) of the first line of `text` that starts with `head`.
+int line_of(const std::string& text, const std::string& head) {
+    int n = 1;
+    for (std::size_t at = 0; at < text.size(); ++n) {
+        if (text.compare(at, head.size(), head) == 0) return n;
+        const std::size_t e = text.find('\n', at);
+        if (e == std::string::npos) break;
+        at = e + 1;
+    }
+    return 0;
+}
+
 const std::string kHdr = "'calcite'  0  0  0  0\n0.5  20.0  60.0\n";
 
 std::vector<Case> cases() {
@@ -240,6 +252,51 @@ std::vector<Case> cases() {
                  {" error not selecting a master exchanged species"}, {}, "master", true});
     v.push_back({"SitesRecordThenTerminator", replaced(b, "'na+'   1  1  1.0\n'ca+2'  0  2  0.4\n", ""),
                  {" error not selecting a master exchanged species"}, {}, "master", true});
+    // ---- input that reads but cannot be ---------------------------------------
+    v.push_back({"MineralVolumeFractionsAboveOne", replaced(b, "'calcite'  0.1   0", "'calcite'  1.78   0"),
+                 {"# Sum of mineral volume fractions in zone:  1.78000E+00", "",
+                  "     Error: the mineral volume fractions of mineral zone   1 sum to more than 1"},
+                 {},
+                 "chemical.inp, line " + std::to_string(line_of(b, "# mineral zones") + 2) +
+                     ", field volume fraction: the mineral volume fractions of mineral zone 1 sum to 1.78000E+00, more "
+                     "than 1",
+                 true});
+    v.push_back({"MassFractionsAboveOne", replaced(b, "'calcite'  0.1   0", "'calcite'  -0.7   0\n0 10 1\n'halite' -0.4 0"),
+                 {"# Sum of mineral volume fractions in zone:  1.10000E+00"}, {},
+                 "sum to 1.10000E+00, more than 1", true});
+    v.push_back({"WaterBelowAbsoluteZero", replaced(b, "# the injection water\n1 25.0 1.0", "# the injection water\n1 -300.0 1.0"),
+                 {"", " Error: water temperature at or below absolute zero:   -300.000 C"},
+                 {"", " Error: water temperature at or below absolute zero:   -300.000 C"},
+                 "chemical.inp, line " + std::to_string(line_of(b, "# the injection water") + 1) +
+                     ", field temperature: water temperature -300 C is at or below absolute zero (-273.15 C)",
+                 true});
+    v.push_back({"WaterAtAbsoluteZero", replaced(b, "# the initial water\n1 25.0 1.0", "# the initial water\n1 -273.15"),
+                 {}, {}, "field temperature: water temperature -273.15 C", true});
+    // ---- names the database does not hold: chemical.inp's line and the name ---
+    v.push_back({"MineralNotInTheDatabase", replaced(b, "'halite'   1  1  1  1", "'halitte'   1  1  1  1"),
+                 {" Mineral: halitte", " Not found in database - stop"}, {" Mineral: halitte", " Not found in database - stop"},
+                 "Error in file chemical.inp, line " + std::to_string(line_of(b, "'halite'   1  1  1  1")) +
+                     ", field mineral name: Mineral halitte not found in database thermok.dat"});
+    v.push_back({"PrimarySpeciesNotInTheDatabase", replaced(b, "'cl-'    0", "'br-'    0"), {},
+                 {"Error: The primary species:    br-    is not found in the thermo database", "Execution aborted - stop   "},
+                 "Error in file chemical.inp, line " + std::to_string(line_of(b, "'cl-'    0")) +
+                     ", field species name: primary species br- not found in the thermo database thermok.dat"});
+    v.push_back({"TwoPrimarySpeciesNotInTheDatabase", replaced(replaced(b, "'cl-'    0", "'br-'    0"), "'so4-2'  1", "'no3-'  1"),
+                 {},
+                 {"Error: The primary species:    br-    is not found in the thermo database",
+                  "Error: The primary species:    no3-    is not found in the thermo database", "Execution aborted - stop   "},
+                 "line " + std::to_string(line_of(b, "'cl-'    0")) +
+                     ", field species name: primary species br- not found in the thermo database thermok.dat (2 primary "
+                     "species missing, listed in runlog.out)"});
+    v.push_back({"ComplexNotInTheDatabase", replaced(b, "'co3-2'\n", "'co3-2'\n'naco3-'\n"), {},
+                 {"", "Error: The defined secondary species:    naco3-               is not found in the database"},
+                 "Error in file chemical.inp, line " + std::to_string(line_of(b, "'co3-2'") + 1) +
+                     ", field complex name: the defined secondary species naco3- is not found in the database "
+                     "thermok.dat"});
+    v.push_back({"GasNotInTheDatabase", replaced(b, "'co2(g)' 1", "'ch4(g)' 1"),
+                 {" Gas: ch4(g)", " Not found in database - stop"}, {},
+                 "Error in file chemical.inp, line " + std::to_string(line_of(b, "'co2(g)' 1")) +
+                     ", field gas name: Gas ch4(g) not found in database thermok.dat"});
     // ---- names that resolve to nothing ------------------------------------------
     v.push_back({"KineticSpeciesIsAComplex", replaced(b, "1.0 'ca+2'   1  0.5", "1.0 'co2(aq)'   1  0.5"),
                  {},

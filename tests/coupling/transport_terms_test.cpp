@@ -154,23 +154,31 @@ TEST(TransportSolve, ManyZeroDiagonalsSwitchOffTheTransportOrderingOnly) {
 }
 
 TEST(TransportSolve, FailedSolveIsNotUsedAsASolution) {
-    TransportColumn col;
-    col.ncol = 3;
-    col.build();
-    kx::Run& r = *col.run;
-    col.utold(3, 1) = 0.7;
-    col.run->chin.transport(1, 1) = 0;
-    // a right-hand side that no solver can turn into a finite solution
-    coupling::matrixc_implicit(r, col.cs);
-    coupling::save_matrix(r);
-    coupling::diffusion_lhs(r, 1);
-    coupling::restore_indices(r);
-    r.cpl.tp4.grow(col.nel() + 1);
-    for (i64 n = 1; n <= col.nel(); ++n) r.cpl.tp4(n) = col.rhand(n, 1);
-    r.cpl.tp4(3) = std::nan("");
-    EXPECT_FALSE(coupling::lineqc(r, col.nel()));
-    EXPECT_EQ(r.cpl.solve_failures, 1);
-    EXPECT_TRUE(std::isnan(r.cpl.tp4(3)));   // the right-hand side, not a solution
+    // every iterative solver code (GMRES ends such a solve with its code 2 and
+    // a zero correction, a finite solution that must not be taken either)
+    for (i64 code : {2, 3, 4, 5}) {
+        TransportColumn col;
+        col.ncol = 3;
+        col.solver = code;
+        col.build();
+        kx::Run& r = *col.run;
+        col.utold(3, 1) = 0.7;
+        col.run->chin.transport(1, 1) = 0;
+        // a right-hand side that no solver can turn into a finite solution
+        coupling::matrixc_implicit(r, col.cs);
+        coupling::save_matrix(r);
+        coupling::diffusion_lhs(r, 1);
+        coupling::restore_indices(r);
+        r.cpl.tp4.grow(col.nel() + 1);
+        for (i64 n = 1; n <= col.nel(); ++n) r.cpl.tp4(n) = col.rhand(n, 1);
+        r.cpl.tp4(3) = std::nan("");
+        EXPECT_FALSE(coupling::lineqc(r, col.nel())) << code;
+        EXPECT_EQ(r.cpl.solve_failures, 1) << code;
+        EXPECT_TRUE(std::isnan(r.cpl.tp4(3))) << code;   // the right-hand side, not a solution
+        bool told = false;
+        for (const auto& l : r.out().lines()) told |= l.find("The transport solver failed at KCYC =") != std::string::npos;
+        EXPECT_TRUE(told) << code;
+    }
 }
 
 TEST(TransportSolve, SolverCodesWithoutSolverNeverSolve) {

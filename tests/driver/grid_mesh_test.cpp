@@ -296,6 +296,23 @@ TEST(GridMesh, PlotOrderSwapsTheSecondAndThirdAxes) {
     for (i64 p = 1; p <= 8; ++p) EXPECT_EQ(d.plotting.row(p), expect[p - 1]) << p;
 }
 
+TEST(GridMesh, PlotOrderTableAtEveryPrintLevel) {
+    // the chemistry's snapshot files and the flow's plot files at a level
+    // ending in 4 or more take the structured rows from the table too; the
+    // connection lists stay a level-4 matter
+    for (const i64 kdata : {1, 3, 14}) {
+        GridRun g("");
+        eight_elements(g, 2, 2, 2);
+        auto& d = g.r().drv;
+        d.dop.kdata = kdata;
+        ASSERT_TRUE(load_mesh(g.r())) << kdata;
+        const i64 expect[] = {1, 2, 5, 6, 3, 4, 7, 8};
+        ASSERT_GE(d.plotting.row.size(), 8) << kdata;
+        for (i64 p = 1; p <= 8; ++p) EXPECT_EQ(d.plotting.row(p), expect[p - 1]) << kdata << " " << p;
+        EXPECT_TRUE(d.conn_count.empty()) << kdata;
+    }
+}
+
 TEST(GridMesh, PlotGridMayNotExceedTheMesh) {
     struct Case {
         i64 nx, ny, nz;

@@ -73,15 +73,72 @@ TEST(Examples, Co2RisesInTheVerticalSection) {
 
 // The Python that the README gives for reading the plot and time-series files runs on
 // this sample's own output and finds there what the README says (a script of the
-// standard library; it also opens the ParaView copy where pvpython is installed).
+// standard library; it also opens the ParaView copy where pvpython is installed); and
+// what it says of the chemistry's snapshot files holds for the radial reactive sample,
+// as it stands and with the OUTPT record the README gives for it.
 TEST(Readme, RemediesHoldOnTheSampleOutput) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const fs::path src(KX_SOURCE_DIR);
     const auto dir = example_copy("co2_gravity_xyz");
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
-    const fs::path src(KX_SOURCE_DIR);
+    // the record the README gives for the 50 blocks of co2_saline_minerals
+    const std::string readme = read_file(src / "README.md");
+    const std::string tail = "` for its 50 elements";
+    const auto at = readme.find(tail);
+    ASSERT_NE(at, std::string::npos) << "the README gives no OUTPT record for co2_saline_minerals";
+    const std::string record = readme.substr(readme.rfind('`', at - 1) + 1, at - readme.rfind('`', at - 1) - 1);
+    std::vector<fs::path> chem;
+    for (const bool grid : {false, true}) {
+        const fs::path d = scratch(grid ? "_grid" : "_plain");
+        for (const char* f : {"solute.inp", "chemical.inp"})
+            fs::copy_file(src / "examples" / "co2_saline_minerals" / f, d / f);
+        fs::copy_file(src / "data" / "thermok.dat", d / "thermok.dat");
+        std::string flow = read_file(src / "examples" / "co2_saline_minerals" / "flow.inp");
+        if (grid) flow.insert(flow.find("MESHM\n"), "OUTPT\n" + record + "\n");
+        write_file(d / "flow.inp", flow);
+        ASSERT_EQ(run_binary(d), 0) << read_file(d / "screen.txt");
+        chem.push_back(d);
+    }
     const std::string cmd = "python3 '" + (src / "tests" / "runs" / "readme_remedies.py").string() + "' '" +
-                            (src / "README.md").string() + "' '" + dir.string() + "' > '" +
-                            (dir / "remedies.txt").string() + "' 2>&1";
+                            (src / "README.md").string() + "' '" + dir.string() + "' '" + chem[0].string() + "' '" +
+                            chem[1].string() + "' > '" + (dir / "remedies.txt").string() + "' 2>&1";
     const int st = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << read_file(dir / "remedies.txt");
+}
+
+// What the README's section on running one's own problem says a reactive run needs,
+// done as it says in an empty directory: the run ends; without the database it stops
+// with the message the section quotes, naming the line of solute.inp.
+TEST(Readme, OwnReactiveProblemNeedsWhatTheReadmeSays) {
+    const fs::path src(KX_SOURCE_DIR);
+    const std::string readme = read_file(src / "README.md");
+    const std::string section = readme.substr(readme.find("## Running your own problem"),
+                                              readme.find("### Input files") - readme.find("## Running your own problem"));
+    // the copy command of the section: the files it names, from the repository
+    const auto cp = section.find("    cp /path/to/kalventrix/");
+    ASSERT_NE(cp, std::string::npos) << "no copy command for the database";
+    std::vector<std::string> files;
+    std::stringstream words(section.substr(cp, section.find('\n', cp) - cp));
+    for (std::string w; words >> w;)
+        if (w.rfind("/path/to/kalventrix/", 0) == 0) files.push_back(w.substr(std::string("/path/to/kalventrix/").size()));
+    EXPECT_EQ(files, (std::vector<std::string>{"data/thermok.dat", "data/LICENSE-eq36"}));
+    for (const bool with_database : {true, false}) {
+        const fs::path d = scratch(with_database ? "_db" : "_nodb");
+        for (const char* f : {"flow.inp", "solute.inp", "chemical.inp"})
+            fs::copy_file(src / "examples" / "exchange_column" / f, d / f);
+        if (with_database)
+            for (const auto& f : files) fs::copy_file(src / f, d / fs::path(f).filename());
+        const int st = run_binary(d);
+        const std::string screen = read_file(d / "screen.txt");
+        if (with_database) {
+            EXPECT_EQ(st, 0) << screen;
+        } else {
+            EXPECT_EQ(st, 1) << screen;
+            EXPECT_NE(section.find("\"Error in opening database file: ...\""), std::string::npos);
+            EXPECT_NE(screen.find("Error in file solute.inp, line"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("Error in opening database file: thermok.dat: No such file or directory"),
+                      std::string::npos)
+                << screen;
+        }
+    }
 }

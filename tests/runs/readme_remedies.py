@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Runs the Python of the README's section on the plot and time-series files on the
 output of a sample problem (a run directory), and checks what that section says
-against the files themselves. Standard library only; ParaView is tried when its
-pvpython is installed. Usage: readme_remedies.py README.md RUN_DIRECTORY"""
+against the files themselves; with two more run directories, those of the radial
+reactive sample as it stands and with the OUTPT record the section gives, also
+what it says of the chemistry's snapshot files. Standard library only; ParaView is
+tried when its pvpython is installed.
+Usage: readme_remedies.py README.md RUN_DIRECTORY [CHEMISTRY_RUN PLOT_GRID_RUN]"""
 import math
 import os
 import re
@@ -11,7 +14,8 @@ import subprocess
 import sys
 from decimal import Decimal
 
-readme, run = os.path.abspath(sys.argv[1]), sys.argv[2]
+readme, run = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+chem_runs = [os.path.abspath(d) for d in sys.argv[3:5]]
 with open(readme) as f:
     text = f.read()
 section = text[text.index("### Opening the plot and time-series files"):]
@@ -148,6 +152,43 @@ if pv:
     print("ParaView", pv, "checked")
 else:
     print("ParaView not installed: its check skipped")
+
+# 5. The chemistry's snapshot files: one zone per print time with the zone line of
+#    the flow's plot files; J = K = 1 without a plot grid, and the OUTPT record of
+#    the README gives zones ParaView keeps, with the same numbers in them.
+if chem_runs:
+    plain, gridded = chem_runs
+    for name in ("aqu.tec", "min.tec", "gas.tec"):
+        check(name in section, f"the README's section does not name {name}")
+    with open(os.path.join(plain, "MESH")) as f:
+        next(f)
+        xs = []
+        for line in f:
+            if not line[:5].strip():
+                break
+            xs.append(float(line[50:60]))
+    for name in ("aqu.tec", "min.tec", "gas.tec"):
+        zones = {}
+        for label, d in (("as it stands", plain), ("with OUTPT", gridded)):
+            path = os.path.join(d, name)
+            with open(path) as f:
+                lines = f.read().splitlines()
+            heads = [k for k, l in enumerate(lines) if l.startswith("Zone")]
+            check(len(heads) >= 2, f"{name} {label}: {len(heads)} zones")
+            for k, h in enumerate(heads):
+                i, j, kk = (int(re.search(key + r"=\s*(\d+)", lines[h]).group(1)) for key in ("I", "J", "K"))
+                end = heads[k + 1] if k + 1 < len(heads) else len(lines)
+                if d == plain:
+                    check(j == 1 and kk == 1, f"{name} {label}: zone {k + 1} is not J = K = 1 (the README says it is)")
+                else:
+                    check(not (j == 1 and kk == 1), f"{name} {label}: zone {k + 1} has J = K = 1")
+                check(i * j * kk == end - h - 1 == len(xs), f"{name} {label}: zone {k + 1}: I*J*K = {i * j * kk}")
+            zones[label] = read_zones(path)
+            for t, zone in zones[label].items():
+                check(all(len(v) == len(xs) for v in zone.values()), f"{name} {label} at {t} s: not one row per block")
+                check(all(math.isclose(a, b, rel_tol=1e-12) for a, b in zip(zone["X(m)"], xs)),
+                      f"{name} {label} at {t} s: X(m) is not the blocks' x")
+        check(zones["as it stands"] == zones["with OUTPT"], f"{name}: the plot grid changed the numbers")
 
 for f in failures:
     print("FAILED:", f)

@@ -204,8 +204,11 @@ TEST(Drivers, ZeroRightHandSide) {
         Drv d;
         i64 ierr, iter;
     };
-    for (const Want w : {Want{Drv::bicg, 6, 1}, Want{Drv::cgs, 6, 1}, Want{Drv::bicgstab, 0, 0},
-                         Want{Drv::gmres, 2, 12}}) {
+    // BiCG, CGS and GMRES divide by a zero norm: the start estimate 0/0 is not
+    // finite and ends them at once with their breakdown codes; BiCGSTAB's
+    // reference norm has a floor.
+    for (const Want w : {Want{Drv::bicg, 6, 0}, Want{Drv::cgs, 6, 0}, Want{Drv::bicgstab, 0, 0},
+                         Want{Drv::gmres, 2, 0}}) {
         const Result r = run(w.d, t, b, 1e-8, 100);
         EXPECT_EQ(r.ierr, w.ierr) << name(w.d);
         EXPECT_EQ(r.iter, w.iter) << name(w.d);
@@ -407,4 +410,106 @@ TEST(Kernels, BiCgStabRestartsWhenItsShadowResidualIsOrthogonal) {
     // A^-1 b by Cramer's rule: det A = 2*15 - 1*5 + (-1)*(-3) = 28
     const std::vector<double> want = {15.0 / 28.0, -5.0 / 28.0, -3.0 / 28.0};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], 1e-11);
+}
+
+// A non-finite value ends every solver at once with its breakdown code, where
+// a NaN fails every comparison and would otherwise run it to the iteration
+// limit. The operator is the well-conditioned matrix of a small
+// convection-diffusion problem whose products turn non-finite (NaN or
+// infinity in one component) from the m-th product on; the kernels must not
+// ask for another product after that one.
+struct TurnsNonFinite final : Operator {
+    DenseOp a;
+    i64 from = 1;
+    double bad = std::nan("");
+    mutable i64 calls = 0;
+    void spoil(double* y) const {
+        if (++calls >= from) y[0] = bad;
+    }
+    void mv(const double* x, double* y) const override {
+        a.mv(x, y);
+        spoil(y);
+    }
+    void mtv(const double* x, double* y) const override {
+        a.mtv(x, y);
+        spoil(y);
+    }
+    void solve(const double* b, double* x) const override { a.solve(b, x); }
+    void solve_t(const double* b, double* x) const override { a.solve_t(b, x); }
+};
+
+TEST(Kernels, NonFiniteValuesEndEveryKernelAtTheFirstOne) {
+    const Triplets t = kxtest::convdiff2d(4, 4, 3.0);
+    const i64 n = t.n;
+    DenseOp dense;
+    dense.n = n;
+    const std::vector<double> cm = kxtest::dense(t);   // column-major
+    dense.a.resize(cm.size());
+    for (i64 i = 0; i < n; ++i)
+        for (i64 j = 0; j < n; ++j) dense.a[static_cast<std::size_t>(i * n + j)] = cm[static_cast<std::size_t>(j * n + i)];
+    const std::vector<double> b = rhs_of(t, 2);
+    const i64 itmax = 400;
+    struct Kernel {
+        const char* what;
+        i64 code;          // the kernel's breakdown code
+        bool keeps_x;      // x stays the last finite iterate
+    };
+    const Kernel kernels[] = {{"dbcg", 6, true}, {"dcgs", 6, false}, {"dcgstb", 6, true}, {"dgmres", 2, true}};
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()})
+        for (const i64 from : {1, 2, 3, 4, 7}) {
+            for (const Kernel& k : kernels) {
+                SCOPED_TRACE(std::string(k.what) + " non-finite from product " + std::to_string(from) + " (" +
+                             std::to_string(bad) + ")");
+                TurnsNonFinite op;
+                op.a = dense;
+                op.from = from;
+                op.bad = bad;
+                std::vector<double> x(static_cast<std::size_t>(n), 0.0), w(static_cast<std::size_t>(7 * n));
+                std::vector<double> seg(static_cast<std::size_t>(gmres_real_need(n, 30)));
+                auto v = [&](int q) { return w.data() + q * n; };
+                double tol = 1e-300, err = 0.0;   // never met: only the non-finite value ends the solve
+                i64 it = -1, ierr = -1;
+                const std::string name = k.what;
+                if (name == "dbcg") {
+                    dbcg(n, b.data(), x.data(), op, tol, itmax, it, err, ierr, nullptr, v(0), v(1), v(2), v(3), v(4), v(5));
+                } else if (name == "dcgs") {
+                    dcgs(n, b.data(), x.data(), op, tol, itmax, it, err, ierr, nullptr, v(0), v(1), v(2), v(3), v(4), v(5),
+                         v(6));
+                } else if (name == "dcgstb") {
+                    dcgstb(n, b.data(), x.data(), op, tol, itmax, it, err, ierr, nullptr, v(0), v(1), v(2), v(3), v(4),
+                           v(5), v(6));
+                } else {
+                    std::vector<i64> ctrl = {30, 30, 0, -1, itmax / 30, 0, 0};
+                    dgmres(n, b.data(), x.data(), op, tol, it, err, ierr, nullptr, nullptr, nullptr, seg.data(),
+                           static_cast<i64>(seg.size()), ctrl.data());
+                }
+                EXPECT_EQ(ierr, k.code);
+                EXPECT_EQ(op.calls, from) << "products asked for after the first non-finite one";
+                EXPECT_LE(it, from);
+                if (k.keeps_x) {
+                    for (double xi : x) EXPECT_TRUE(std::isfinite(xi));
+                }
+            }
+        }
+}
+
+TEST(Drivers, ANonFiniteMatrixEntryEndsEveryDriverAtOnce) {
+    // the matrix of a flow Jacobian that a property routine spoilt with a NaN
+    // (or an infinity) in one entry; the ILU(0) factors carry it
+    const Triplets t0 = kxtest::convdiff2d(10, 10, 5.0);
+    const std::vector<double> b = rhs_of(t0, 1);
+    struct Want {
+        Drv d;
+        i64 ierr;
+    };
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Triplets t = t0;
+        for (std::size_t k = 0; k < t.co.size(); ++k)
+            if (t.irn[k] == 45 && t.icn[k] == 46) t.co[k] = bad;
+        for (const Want w : {Want{Drv::bicg, 6}, Want{Drv::cgs, 6}, Want{Drv::bicgstab, 6}, Want{Drv::gmres, 2}}) {
+            const Result r = run(w.d, t, b, 1e-12, 500);
+            EXPECT_EQ(r.ierr, w.ierr) << name(w.d) << " " << bad;
+            EXPECT_LE(r.iter, 1) << name(w.d) << " " << bad;
+        }
+    }
 }

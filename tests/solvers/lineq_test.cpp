@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "solvers/band.hpp"
 #include "solvers/iterative.hpp"
@@ -284,6 +285,38 @@ TEST(Lineq, SolverFailureRejectsTheNewtonStep) {
         assemble(r, s);
         lineq(r);
         EXPECT_EQ(r.flw.konit.fail, 0) << c.what;
+    }
+}
+
+TEST(Lineq, NonFiniteJacobianEndsTheSolveAtOnceAndRejectsTheStep) {
+    // a NaN that a property routine left in one Jacobian entry: every
+    // iterative solver, in block storage (2 equations per element) and in
+    // the column drivers (6, more than a block holds), stops at its first
+    // non-finite value with its breakdown code, and the step is cut
+    struct Case {
+        i64 matslv, neq, ierr;
+    };
+    for (const Case c : {Case{2, 2, 6}, Case{3, 2, 6}, Case{5, 2, 6}, Case{4, 2, 2}, Case{2, 6, 6}, Case{3, 6, 6},
+                         Case{5, 6, 6}, Case{4, 6, 2}}) {
+        SCOPED_TRACE("MATSLV " + std::to_string(c.matslv) + ", NEQ " + std::to_string(c.neq));
+        BlockSystem s = kxtest::block_system(3, 3, 2, c.neq, 0);
+        s.t.co[s.t.co.size() / 2] = std::nan("");
+        kx::Run r("/nonexistent-dir");
+        load_mesh(r, s, c.neq);
+        r.drv.svz.mop[6] = 1;
+        solvr(r, c.matslv, "Z0", "O0");
+        sinsub(r);
+        r.drv.solvr1.nmaxit = 500;
+        assemble(r, s);
+        lineq(r);
+        EXPECT_EQ(r.flw.konit.fail, LINEQ_FAILURE);
+        EXPECT_LE(r.sol.iteruc, 1) << "iterations spent on the NaN";
+        for (i64 k = 1; k <= r.flw.p2.size(); ++k) EXPECT_EQ(r.flw.p2(k), 0.5);
+        const auto& out = r.out().lines();
+        const std::string msg = std::string(13, ' ') +
+                                "The linear equation solver failed at [KCYC, ITER] = [      1,  1]: IERR =" +
+                                kx::fmt::I(c.ierr, 2) + " (breakdown of the iteration)";
+        EXPECT_NE(std::find(out.begin(), out.end(), msg), out.end()) << out.back();
     }
 }
 
