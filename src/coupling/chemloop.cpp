@@ -318,7 +318,10 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // reactions: what the reactions add to them is what the flow receives
     const FluidTotals fluid_start = fluid_before(r, w);
     const i64 nsites = cs.multixsite1, nexc = ci.ichemcons(12);
-    const double rs = c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
+    // exchanged amounts are held per litre of pore water: the last step's
+    // follow its volume to this step's, through saturation and porosity
+    const double water_old = cp.phisatold.dim1() >= n ? cp.phisatold(n, 1) : 0.0;
+    const double rs = water_old > 0.0 && c.phisl > 0.0 ? water_old / c.phisl : c.sl > 0.0 ? c.sl_prev / c.sl : 1.0;
     // the exchanger as it stood at the start of the step: a later pass of the
     // sequential iteration re-partitions the same totals and must not add the
     // last pass's exchanged amounts to them a second time

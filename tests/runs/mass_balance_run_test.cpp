@@ -114,3 +114,103 @@ TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
         EXPECT_LE(std::fabs(diff), 1e-6 * in) << c;
     }
 }
+
+namespace {
+
+// Two NaCl-KCl waters over a Na-K exchanger (Gaines-Thomas, K favoured).
+std::string exchanging_chemistry() {
+    return R"(# two waters over a Na-K exchanger
+Closed compressible column with an exchanger
+# primary species
+'h2o'  0
+'h+'   0
+'na+'  0
+'k+'   0
+'cl-'  0
+*
+# aqueous kinetics
+*
+# aqueous complexes
+'oh-'
+*
+# minerals
+*
+# gases
+*
+# surface complexes
+*
+# species with Kd and decay
+*
+# exchangeable cations
+1  1
+'na+'  1  1  1.0
+'k+'   0  1  0.2
+*
+# initial and injection waters
+2  0
+# left half
+1  25.0  10.0
+'h2o'  1  1.0      1.0      ' '  0.0
+'h+'   3  1.0e-7   1.0e-7   ' '  0.0
+'na+'  1  2.0e-2   2.0e-2   ' '  0.0
+'k+'   1  2.0e-3   2.0e-3   ' '  0.0
+'cl-'  1  2.2e-2   2.2e-2   ' '  0.0
+*
+# right half
+2  25.0  10.0
+'h2o'  1  1.0      1.0      ' '  0.0
+'h+'   3  1.0e-7   1.0e-7   ' '  0.0
+'na+'  1  2.0e-3   2.0e-3   ' '  0.0
+'k+'   1  1.0e-4   1.0e-4   ' '  0.0
+'cl-'  1  2.1e-3   2.1e-3   ' '  0.0
+*
+# mineral zones
+*
+# gas zones
+*
+# permeability-porosity zones
+*
+# adsorption zones
+*
+# Kd zones
+*
+# exchange zones
+1
+1  0.5
+*
+)";
+}
+
+}  // namespace
+
+// The same column over an exchanger: the exchanged cations are held per
+// litre of pore water, and the pore water's volume grows with the pressure,
+// so the exchanger's inventory must follow it for Na and K to close.
+TEST(ClosedSystem, ExchangerKeepsItsCationsWhileThePoresWiden) {
+    ReactiveColumn col;
+    col.title = "Closed compressible column with an exchanger";
+    col.n = 20;
+    col.length = 0.2;
+    col.compr = 1e-8;
+    col.thermal = true;
+    col.darcy = 0;
+    col.outlet = false;
+    col.dt = 500.0;
+    col.timax = 2e4;
+    col.times = {1e4, 2e4};
+    col.mopr = "0000009400";
+    col.extra = "GENER\nA   1hot 1" + std::string(25, ' ') + "HEAT " + rr(200.0) + "\n\n";
+    SoluteInput sol;
+    sol.difun = 1e-7;
+    sol.primaries = "na+\nk+\ncl-\n";
+    sol.zones = "1  0  0  0  0  1  0  0  0  0\nA  11   9   1   2   0   0   0   1   0   0   0   0   0\n";
+    const auto dir = reactive_dir(col.text(), sol.text(), exchanging_chemistry());
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const auto last = last_balance(dir / "mbalance.out");
+    for (const char* c : {"na+", "k+", "cl-"}) {
+        ASSERT_TRUE(last.count(c)) << c;
+        const auto [in, diff] = last.at(c);
+        EXPECT_GT(in, 0.0) << c;
+        EXPECT_LE(std::fabs(diff), 1e-6 * in) << c;
+    }
+}
