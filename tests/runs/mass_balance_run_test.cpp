@@ -12,69 +12,50 @@ using namespace kxrun;
 
 namespace {
 
+// A chemical system of two waters in a closed column: its primaries, the
+// exchange block and the exchange zones, and the two waters' records.
+std::string column_chemistry(const std::string& title, const std::string& primaries, const std::string& exchange,
+                             const std::string& left, const std::string& right, const std::string& exchange_zones) {
+    return "# two waters in a closed column\n" + title + "\n# primary species\n'h2o'  0\n'h+'   0\n" + primaries +
+           "*\n# aqueous kinetics\n*\n# aqueous complexes\n'oh-'\n*\n# minerals\n*\n# gases\n*\n"
+           "# surface complexes\n*\n# species with Kd and decay\n*\n# exchangeable cations\n" + exchange +
+           "*\n# initial and injection waters\n2  0\n# left half\n1  25.0  10.0\n"
+           "'h2o'  1  1.0      1.0      ' '  0.0\n'h+'   3  1.0e-7   1.0e-7   ' '  0.0\n" + left +
+           "*\n# right half\n2  25.0  10.0\n"
+           "'h2o'  1  1.0      1.0      ' '  0.0\n'h+'   3  1.0e-7   1.0e-7   ' '  0.0\n" + right +
+           "*\n# mineral zones\n*\n# gas zones\n*\n# permeability-porosity zones\n*\n# adsorption zones\n*\n"
+           "# Kd zones\n*\n# exchange zones\n" + exchange_zones + "*\n";
+}
+
+// Two NaCl waters, one holding bromide.
 std::string conservative_chemistry() {
-    return R"(# two NaCl waters, one holding bromide
-Closed compressible column
-# primary species
-'h2o'  0
-'h+'   0
-'na+'  0
-'cl-'  0
-'br-'  0
-*
-# aqueous kinetics
-*
-# aqueous complexes
-'oh-'
-*
-# minerals
-*
-# gases
-*
-# surface complexes
-*
-# species with Kd and decay
-*
-# exchangeable cations
-*
-# initial and injection waters
-2  0
-# left half
-1  25.0  10.0
-'h2o'  1  1.0      1.0      ' '  0.0
-'h+'   3  1.0e-7   1.0e-7   ' '  0.0
-'na+'  1  2.0e-2   2.0e-2   ' '  0.0
-'cl-'  1  1.9e-2   1.9e-2   ' '  0.0
-'br-'  1  1.0e-3   1.0e-3   ' '  0.0
-*
-# right half
-2  25.0  10.0
-'h2o'  1  1.0      1.0      ' '  0.0
-'h+'   3  1.0e-7   1.0e-7   ' '  0.0
-'na+'  1  2.0e-3   2.0e-3   ' '  0.0
-'cl-'  1  2.0e-3   2.0e-3   ' '  0.0
-'br-'  1  1.0e-12  1.0e-12  ' '  0.0
-*
-# mineral zones
-*
-# gas zones
-*
-# permeability-porosity zones
-*
-# adsorption zones
-*
-# Kd zones
-*
-# exchange zones
-*
-)";
+    return column_chemistry("Closed compressible column", "'na+'  0\n'cl-'  0\n'br-'  0\n", "",
+                            "'na+'  1  2.0e-2   2.0e-2   ' '  0.0\n'cl-'  1  1.9e-2   1.9e-2   ' '  0.0\n"
+                            "'br-'  1  1.0e-3   1.0e-3   ' '  0.0\n",
+                            "'na+'  1  2.0e-3   2.0e-3   ' '  0.0\n'cl-'  1  2.0e-3   2.0e-3   ' '  0.0\n"
+                            "'br-'  1  1.0e-12  1.0e-12  ' '  0.0\n",
+                            "");
+}
+
+// Two NaCl-KCl waters over a Na-K exchanger (Gaines-Thomas, K favoured).
+std::string exchanging_chemistry() {
+    return column_chemistry("Closed compressible column with an exchanger", "'na+'  0\n'k+'   0\n'cl-'  0\n",
+                            "1  1\n'na+'  1  1  1.0\n'k+'   0  1  0.2\n",
+                            "'na+'  1  2.0e-2   2.0e-2   ' '  0.0\n'k+'   1  2.0e-3   2.0e-3   ' '  0.0\n"
+                            "'cl-'  1  2.2e-2   2.2e-2   ' '  0.0\n",
+                            "'na+'  1  2.0e-3   2.0e-3   ' '  0.0\n'k+'   1  1.0e-4   1.0e-4   ' '  0.0\n"
+                            "'cl-'  1  2.1e-3   2.1e-3   ' '  0.0\n",
+                            "1\n1  0.5\n");
 }
 
 }  // namespace
 
-TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
+namespace {
+
+// The closed column, heated by 200 W at its first block.
+ReactiveColumn heated_closed_column(const std::string& title) {
     ReactiveColumn col;
-    col.title = "Closed compressible column heated at one end";
+    col.title = title;
     col.n = 20;
     col.length = 0.2;
     col.compr = 1e-8;
@@ -86,6 +67,13 @@ TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
     col.times = {1e4, 2e4};
     col.mopr = "0000009400";   // MOPR(7) = 9 and MOPR(8) = 4: the mass balance file
     col.extra = "GENER\nA   1hot 1" + std::string(25, ' ') + "HEAT " + rr(200.0) + "\n\n";
+    return col;
+}
+
+}  // namespace
+
+TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
+    const ReactiveColumn col = heated_closed_column("Closed compressible column heated at one end");
     SoluteInput sol;
     sol.difun = 1e-7;
     sol.primaries = "na+\ncl-\nbr-\n";
@@ -115,91 +103,12 @@ TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
     }
 }
 
-namespace {
-
-// Two NaCl-KCl waters over a Na-K exchanger (Gaines-Thomas, K favoured).
-std::string exchanging_chemistry() {
-    return R"(# two waters over a Na-K exchanger
-Closed compressible column with an exchanger
-# primary species
-'h2o'  0
-'h+'   0
-'na+'  0
-'k+'   0
-'cl-'  0
-*
-# aqueous kinetics
-*
-# aqueous complexes
-'oh-'
-*
-# minerals
-*
-# gases
-*
-# surface complexes
-*
-# species with Kd and decay
-*
-# exchangeable cations
-1  1
-'na+'  1  1  1.0
-'k+'   0  1  0.2
-*
-# initial and injection waters
-2  0
-# left half
-1  25.0  10.0
-'h2o'  1  1.0      1.0      ' '  0.0
-'h+'   3  1.0e-7   1.0e-7   ' '  0.0
-'na+'  1  2.0e-2   2.0e-2   ' '  0.0
-'k+'   1  2.0e-3   2.0e-3   ' '  0.0
-'cl-'  1  2.2e-2   2.2e-2   ' '  0.0
-*
-# right half
-2  25.0  10.0
-'h2o'  1  1.0      1.0      ' '  0.0
-'h+'   3  1.0e-7   1.0e-7   ' '  0.0
-'na+'  1  2.0e-3   2.0e-3   ' '  0.0
-'k+'   1  1.0e-4   1.0e-4   ' '  0.0
-'cl-'  1  2.1e-3   2.1e-3   ' '  0.0
-*
-# mineral zones
-*
-# gas zones
-*
-# permeability-porosity zones
-*
-# adsorption zones
-*
-# Kd zones
-*
-# exchange zones
-1
-1  0.5
-*
-)";
-}
-
-}  // namespace
 
 // The same column over an exchanger: the exchanged cations are held per
 // litre of pore water, and the pore water's volume grows with the pressure,
 // so the exchanger's inventory must follow it for Na and K to close.
 TEST(ClosedSystem, ExchangerKeepsItsCationsWhileThePoresWiden) {
-    ReactiveColumn col;
-    col.title = "Closed compressible column with an exchanger";
-    col.n = 20;
-    col.length = 0.2;
-    col.compr = 1e-8;
-    col.thermal = true;
-    col.darcy = 0;
-    col.outlet = false;
-    col.dt = 500.0;
-    col.timax = 2e4;
-    col.times = {1e4, 2e4};
-    col.mopr = "0000009400";
-    col.extra = "GENER\nA   1hot 1" + std::string(25, ' ') + "HEAT " + rr(200.0) + "\n\n";
+    const ReactiveColumn col = heated_closed_column("Closed compressible column with an exchanger");
     SoluteInput sol;
     sol.difun = 1e-7;
     sol.primaries = "na+\nk+\ncl-\n";
