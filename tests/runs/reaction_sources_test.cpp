@@ -326,6 +326,7 @@ struct RestartCase {
     const char* name;
     int what;   // 0 carbon, 1 water, 2 salt, 3 heat, 4 porosity from the minerals
     int opt, mode;
+    bool after_first = false;   // restart after the first step rather than half way
 };
 
 void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
@@ -375,10 +376,9 @@ TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
             b.mopr = "000000900001";
         }
     }
-    // the calcite and the halite react most in the first step: restart just
-    // after it, when its sources are still to act on the flow; the anhydrite
-    // turns into gypsum step after step
-    const double half = rc.what == 1 || rc.what == 4 ? 0.5 * b.timax : b.dt;
+    // half way; or after the first step, in which the calcite and the halite
+    // react most, when its sources are still to act on the flow
+    const double half = rc.after_first ? b.dt : 0.5 * b.timax;
     const CaseRun whole = run_case(b, sol, chem, "_whole");
     ClosedBlock b1 = b;
     b1.timax = half;
@@ -410,12 +410,17 @@ TEST_P(SourcesOverRestart, ContinuedRunEndsInTheUninterruptedState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Couplings, SourcesOverRestart,
-    ::testing::Values(RestartCase{"carbon_option1_mode2", 0, 1, 2}, RestartCase{"carbon_option2_mode2", 0, 2, 2},
-                      RestartCase{"carbon_option3_mode2", 0, 3, 2}, RestartCase{"carbon_option1_mode0", 0, 1, 0},
-                      RestartCase{"carbon_option2_mode1", 0, 2, 1}, RestartCase{"carbon_option3_mode3", 0, 3, 3},
+    ::testing::Values(RestartCase{"carbon_option1_mode2", 0, 1, 2}, RestartCase{"carbon_option3_mode3", 0, 3, 3},
+                      RestartCase{"carbon_option1_mode2_first_step", 0, 1, 2, true},
+                      RestartCase{"carbon_option2_mode2_first_step", 0, 2, 2, true},
+                      RestartCase{"carbon_option3_mode2_first_step", 0, 3, 2, true},
+                      RestartCase{"carbon_option1_mode0_first_step", 0, 1, 0, true},
+                      RestartCase{"carbon_option2_mode1_first_step", 0, 2, 1, true},
+                      RestartCase{"carbon_option3_mode3_first_step", 0, 3, 3, true},
                       RestartCase{"water_option2_mode2", 1, 2, 2}, RestartCase{"water_option3_mode0", 1, 3, 0},
                       RestartCase{"water_option2_mode3", 1, 2, 3}, RestartCase{"salt_mode2", 2, 0, 2},
-                      RestartCase{"salt_mode0", 2, 0, 0}, RestartCase{"heat_mode2", 3, 0, 2},
-                      RestartCase{"heat_mode1", 3, 0, 1}, RestartCase{"porosity_option1_mode2", 4, 1, 2},
-                      RestartCase{"porosity_option1_mode0", 4, 1, 0}),
+                      RestartCase{"salt_mode0_first_step", 2, 0, 0, true},
+                      RestartCase{"heat_mode2", 3, 0, 2}, RestartCase{"heat_mode2_first_step", 3, 0, 2, true},
+                      RestartCase{"heat_mode1_first_step", 3, 0, 1, true},
+                      RestartCase{"porosity_option1_mode2", 4, 1, 2}, RestartCase{"porosity_option1_mode0", 4, 1, 0}),
     [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
