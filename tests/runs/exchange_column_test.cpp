@@ -204,11 +204,5 @@ TEST(ClosedSystem, KineticCalciteAndExchangeConserveEveryComponent) {
 
     // the balance report of the last print time: Input+Initial and the difference
     // Output+Current - Input+Initial
-    auto last = last_balance(dir / "mbalance.out");
-    for (const char* c : {"na+", "ca+2", "cl-", "hco3-"}) {
-        ASSERT_TRUE(last.count(c)) << c;
-        const auto [in, diff] = last[c];
-        EXPECT_GT(in, 0.0) << c;
-        EXPECT_LE(std::fabs(diff), 1e-10 * in) << c;
-    }
+    expect_balance_closes(dir / "mbalance.out", {"na+", "ca+2", "cl-", "hco3-"}, 1e-10);
 }

@@ -95,12 +95,7 @@ TEST(ClosedSystem, MassBalanceClosesInCompressibleRockWhileThePressureRises) {
     // bromide of the left half: ten blocks of 3.2 L of pore water at 1e-3 mol/kg
     ASSERT_TRUE(last.count("br-"));
     EXPECT_NEAR(last.at("br-").first, 10 * 3.2 * 1e-3, 0.01 * 10 * 3.2 * 1e-3);
-    for (const char* c : {"na+", "cl-", "br-"}) {
-        ASSERT_TRUE(last.count(c)) << c;
-        const auto [in, diff] = last.at(c);
-        EXPECT_GT(in, 0.0) << c;
-        EXPECT_LE(std::fabs(diff), 1e-6 * in) << c;
-    }
+    expect_balance_closes(dir / "mbalance.out", {"na+", "cl-", "br-"}, 1e-6);
 }
 
 
@@ -115,11 +110,5 @@ TEST(ClosedSystem, ExchangerKeepsItsCationsWhileThePoresWiden) {
     sol.zones = "1  0  0  0  0  1  0  0  0  0\nA  11   9   1   2   0   0   0   1   0   0   0   0   0\n";
     const auto dir = reactive_dir(col.text(), sol.text(), exchanging_chemistry());
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
-    const auto last = last_balance(dir / "mbalance.out");
-    for (const char* c : {"na+", "k+", "cl-"}) {
-        ASSERT_TRUE(last.count(c)) << c;
-        const auto [in, diff] = last.at(c);
-        EXPECT_GT(in, 0.0) << c;
-        EXPECT_LE(std::fabs(diff), 1e-6 * in) << c;
-    }
+    expect_balance_closes(dir / "mbalance.out", {"na+", "k+", "cl-"}, 1e-6);
 }

@@ -241,11 +241,7 @@ TEST(ReactionSources, PorosityFromTheMineralsKeepsFluidAndSolutes) {
         EXPECT_NEAR(c.bal.back().water, c.bal.front().water, 1e-7 * c.bal.front().water) << mode;
         // the chemistry's own balance of calcium and carbon (dissolved, sorbed,
         // in minerals) closes
-        const auto mb = last_balance(c.dir / "mbalance.out");
-        for (const char* sp : {"ca+2", "hco3-"}) {
-            ASSERT_TRUE(mb.count(sp)) << sp;
-            EXPECT_LE(std::fabs(mb.at(sp).second), 1e-6 * mb.at(sp).first) << sp << " " << mode;
-        }
+        expect_balance_closes(c.dir / "mbalance.out", {"ca+2", "hco3-"}, 1e-6, "mode " + std::to_string(mode));
     }
 }
 

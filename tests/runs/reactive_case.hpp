@@ -4,6 +4,7 @@
 // first block and a fixed outlet, the transport control input, and readers of
 // the chemical plot files.
 #include <map>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +207,23 @@ inline std::map<std::string, std::pair<double, double>> last_balance(const fs::p
                 last[name] = {real_of(a), real_of(d)};
             }
     return last;
+}
+
+// The last balance report of a mass balance file closes for each species:
+// its Input+Initial is positive and its Difference within rel of it.
+inline void expect_balance_closes(const fs::path& p, std::initializer_list<const char*> species, double rel,
+                                  const std::string& what = "") {
+    const auto last = last_balance(p);
+    for (const char* c : species) {
+        const auto it = last.find(c);
+        if (it == last.end()) {
+            ADD_FAILURE() << "no balance of " << c << " " << what;
+            continue;
+        }
+        const auto [in, diff] = it->second;
+        EXPECT_GT(in, 0.0) << c << " " << what;
+        EXPECT_LE(std::fabs(diff), rel * in) << c << " " << what;
+    }
 }
 
 }  // namespace kxrun
