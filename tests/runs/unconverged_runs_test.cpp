@@ -25,6 +25,7 @@ struct GypsumColumn {
     int passes = 10;
     double tol = 1e-6;
     double timax = 1e5;
+    int mode = 0;
 
     std::string flow() const {
         ReactiveColumn c;
@@ -42,12 +43,12 @@ struct GypsumColumn {
     std::string solute() const {
         char b[400];
         std::snprintf(b, sizeof b,
-                      "# transport and chemistry control\n#\ngypsum clogging\n# options: mode 0, porosity feedback\n"
-                      "0  0  5  1  0  0  1  0  0\n1.0e-4  0.0  6.0  0.0\n'thermok.dat'\niter.out\naqu.tec\nmin.tec\n"
+                      "# transport and chemistry control\n#\ngypsum clogging\n# options: coupling, porosity feedback\n"
+                      "%d  0  5  1  0  0  1  0  0\n1.0e-4  0.0  6.0  0.0\n'thermok.dat'\niter.out\naqu.tec\nmin.tec\n"
                       "gas.tec\ntime.tec\n1.0  1.0  1.0e-9  0.0\n%d  %.3e  100  1.0e-8  1.0e-10  0.0  0.0\n"
                       "1000  0  -3  -1  0  0  0  0  5  0\nca+2\nso4-2\nna+\n\ngypsum\n\n"
                       "1  1  1  0  0  0  0  0  0  0\nend\n",
-                      passes, tol);
+                      mode, passes, tol);
         return b;
     }
     std::string chemical() const {
@@ -250,7 +251,8 @@ TEST(UnconvergedChemistry, CloggingColumnEndsWithTheSummaryAndItsOwnStatus) {
 // A column whose chemistry converges in every block but whose sequential
 // iteration is cut at 3 passes against a tolerance of 1e-12 warns at each
 // step with the time, the passes and the last change, counts the steps in the
-// summary and still exits 0; with a tolerance it meets, nothing is reported.
+// summary and still exits 0; with a tolerance it meets, or with the one pass
+// of the non-iterative coupling, nothing is reported.
 TEST(UnconvergedChemistry, PassLimitIsWarnedAndCountedButLeavesTheStatus) {
     GypsumColumn g;
     g.ca_so4 = 1e-6;   // the injected water dissolves gypsum
@@ -286,6 +288,11 @@ TEST(UnconvergedChemistry, PassLimitIsWarnedAndCountedButLeavesTheStatus) {
     EXPECT_EQ(count_lines(d / "runlog.out", "did not converge"), 0);
     EXPECT_EQ(count_lines(d / "runlog.out", "Unconverged results"), 0);
     EXPECT_EQ(count_lines(d / "screen.txt", "Unconverged results"), 0);
+    g.mode = 2;
+    g.tol = 1e-12;
+    const auto one = g.dir("one_pass");
+    ASSERT_EQ(run_binary(one), 0);
+    EXPECT_EQ(count_lines(one / "runlog.out", "did not converge"), 0);
 }
 
 // The sink empties its block: without chemistry the flow stops on its rule
