@@ -89,7 +89,8 @@ Figures dissolved(const Point& k, bool pitzer) {
 TEST(Co2Solubility, ChemistryDissolvesWhatTheFlowDissolves) {
     const Point points[] = {{45, 10, 0},   {45, 50, 0},   {45, 100, 0},  {45, 200, 0},   {45, 300, 0},
                             {90, 150, 0},  {90, 300, 0},  {150, 100, 0}, {150, 300, 0},  {45, 100, 1},
-                            {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}};
+                            {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3},
+                            {50, 126, 1}};   // the plume of examples/co2_saline_minerals
     for (const Point& k : points) {
         const Figures f = dissolved(k, false);
         const double d = f.chem / f.flow - 1.0;
