@@ -7,9 +7,9 @@
 //
 // One line per point, in pure water and in NaCl brines of 0.5 and 1 mol/kg
 // water, at 10-150 C by 5 C and 160-300 C by 10 C, 1-300 bar: T (C), P (bar),
-// NaCl (mol/kg water), then what the flow's
-// mutual solubility (IE(16) = 0) gives there: XL, the CO2 mass fraction of the
-// brine; YG, the H2O mass fraction of the CO2-rich phase; the CO2 fugacity
+// NaCl (mol/kg water), then what the flow's mutual solubility (IE(16) = 0)
+// gives there: XL, the CO2 mass fraction of the brine; YG, the H2O mass
+// fraction of the CO2-rich phase; the CO2 fugacity
 // coefficient that the chemistry receives from the flow; and the water
 // saturation pressure (bar), against which the chemistry measures the pressure
 // correction of log K above 100 C. Points at which no CO2-rich phase can hold
