@@ -308,10 +308,11 @@ def pitzer_section(path):
 # (at the ionic strength of H+ and HCO3-, 1 within 1e-3); in NaCl brines the
 # Pitzer model's ln gamma = 2 lambda(CO2(aq)-Na+) m + 2 lambda(CO2(aq)-Cl-) m
 # + zeta(CO2(aq)-Na+-Cl-) m^2 with the database's own parameters, so that the
-# Pitzer database is fitted over 0-1 mol/kg NaCl. The default model pairs Na+
-# and Cl- into NaCl(aq) before its ionic strength reaches the Drummond
-# coefficient, which has no closed form; its fit takes pure water, where the
-# activity models and the flow's salting-out do not enter.
+# Pitzer database is fitted over 0-1 mol/kg NaCl (up to 150 C). In the default
+# model the ionic strength that enters the Drummond coefficient follows from
+# the speciation (Na+ and Cl- pair into NaCl(aq)), which has no closed form;
+# its fit takes pure water, where the activity models and the flow's
+# salting-out do not enter.
 # c1..c5 and d1..d5 are the weighted least-squares fit of that log K, linear in
 # the ten coefficients: weight 1 at 25-150 C, CO2_HOT_WEIGHT at 150-300 C (so
 # that the curve stays near the flow's up to the top of the database), points
