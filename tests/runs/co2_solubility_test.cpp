@@ -104,7 +104,8 @@ TEST(Co2Solubility, ChemistryDissolvesWhatTheFlowDissolves) {
     expect_agreement({{45, 10, 0}, {45, 50, 0}, {45, 100, 0}, {45, 200, 0}, {45, 300, 0},
                       {90, 150, 0}, {90, 300, 0}, {150, 100, 0}, {150, 300, 0}, {45, 100, 1},
                       {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3},
-                      {50, 126, 1}},   // the plume of examples/co2_saline_minerals
+                      {50, 126, 1},    // the plume of examples/co2_saline_minerals
+                      {104, 300, 0}, {104, 100, 1}},  // where the flow joins its two models
                      false);
 }
 
@@ -112,6 +113,6 @@ TEST(Co2Solubility, ChemistryDissolvesWhatTheFlowDissolves) {
 // CO2(aq) takes its activity coefficient from the ion-interaction parameters.
 TEST(Co2Solubility, PitzerChemistryDissolvesWhatTheFlowDissolves) {
     expect_agreement({{45, 10, 0}, {45, 100, 0}, {45, 300, 0}, {90, 300, 0}, {150, 300, 0}, {45, 100, 1},
-                      {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}},
+                      {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}, {104, 300, 0}},
                      true);
 }
