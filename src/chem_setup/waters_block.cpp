@@ -120,7 +120,10 @@ WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
             in.rock = rock.substr(0, std::min<std::size_t>(rock.size(), 5));
             rd.chem(" Initial Water Type and Rock Name= " + fmt::I(wn, 3) + "  " + fmt::A(in.rock, 5));
             const std::string rk = chem_input::rtrim(in.rock);
-            seen_initial.check(rd, "rock " + rk, "for rock " + rk, "rock name");
+            if (rk.empty())
+                seen_initial.check(rd, in.number, "water number");
+            else
+                seen_initial.check(rd, "rock " + rk, "for rock " + rk, "rock name");
         } else if (initial) {
             rd.chem(" Initial Water Type = " + fmt::I(in.number, 3));
             seen_initial.check(rd, in.number, "water number");

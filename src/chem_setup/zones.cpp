@@ -258,7 +258,7 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
             z.rock = chem_input::rtrim(rock.substr(0, std::min<std::size_t>(rock.size(), 5)));
             rd.chem("");
             rd.chem(" MINERAL ZONE & ROCK NAME = " + I(std::abs(z.number), 3) + "  " + A(z.rock, 5));
-            seen.check(rd, "rock " + z.rock, "for rock " + z.rock, "rock name");
+            if (!z.rock.empty()) seen.check(rd, "rock " + z.rock, "for rock " + z.rock, "rock name");
         } else {
             rd.chem("");
             rd.chem("MINERAL ZONE= " + I(z.number, 3));
