@@ -321,39 +321,42 @@ std::vector<Case> cases() {
                                                "# mineral zones\n", bw + "# mineral zones\n"),
                                       "# the initial water\n1 25.0 1.0", "# the initial water\n1 25.0"),
                              "1 25.0 1.0", "water number", "injection water number 1"));
-        v.push_back(repeated("MineralZoneNumberTwice",
-                             replaced(replaced(b, "# mineral zones\n1\n1\n", "# mineral zones\n2\n  1\n"), "*\n# gas zones",
-                                      "*\n  1\n*\n# gas zones"),
-                             "  1", "mineral zone number", "mineral zone number 1"));
+        // one block of the fixture rewritten with a number given twice: the
+        // block as it stands, as rewritten, the record given twice, the field
+        // and what the message says
+        struct Twice {
+            const char *name, *from, *to, *rec, *item, *what;
+        };
+        const Twice twice[] = {
+            {"MineralZoneNumberTwice", "# mineral zones\n1\n1\n'calcite'  0.1   0\n0.0  10.0  1\n",
+             "# mineral zones\n2\n  1\n*\n  1\n'calcite'  0.1   0\n0.0  10.0  1\n", "  1", "mineral zone number",
+             "mineral zone number 1"},
+            {"InitialGasZoneNumberTwice", "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
+             "# gas zones\n2  0\n  1\n'co2(g)'  0.01\n*\n  1\n'co2(g)'  0.02\n*\n", "  1", "gas zone number",
+             "initial gas zone number 1"},
+            {"InjectionGasZoneNumberTwice", "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
+             "# gas zones\n1  2\n1\n'co2(g)'  0.01\n*\n  3\n'co2(g)'  0.5\n*\n  3\n'co2(g)'  0.4\n*\n", "  3",
+             "injection gas zone number", "injection gas zone number 3"},
+            {"PermeabilityZoneNumberTwice", "# permeability-porosity zones\n1\n1\n1  0.0  0.0\n",
+             "# permeability-porosity zones\n2\n  1\n1  0.0  0.0\n  1\n2  0.1  0.0\n", "  1",
+             "permeability-porosity zone number", "permeability-porosity zone number 1"},
+            {"AdsorptionZoneNumberTwice", "# adsorption zones\n1\n1  0\n'>soh'  1  1.0\n*\n",
+             "# adsorption zones\n2\n  1  0\n'>soh'  1  1.0\n*\n  1  0\n'>soh'  1  2.0\n*\n", "  1  0",
+             "adsorption zone number", "adsorption zone number 1"},
+            {"KdZoneNumberTwice", "# Kd zones\n1\n1\n'na+'  0.0  1.0\n*\n",
+             "# Kd zones\n2\n  1\n'na+'  0.0  1.0\n*\n  1\n'na+'  0.0  2.0\n*\n", "  1", "Kd zone number",
+             "Kd zone number 1"},
+            {"ExchangeZoneNumberTwice", "# exchange zones\n1\n1  5.0\n", "# exchange zones\n2\n  1  5.0\n  1  5.0\n",
+             "  1  5.0", "exchange zone number", "exchange zone number 1"},
+        };
+        for (const Twice& t : twice) v.push_back(repeated(t.name, replaced(b, t.from, t.to), t.rec, t.item, t.what));
+        // a zone named by a rock takes the number's absolute value as its blocks' index
         v.push_back(repeated("RockZoneTakesANumberInUse",
                              replaced(replaced(b, "# mineral zones\n1\n1\n", "# mineral zones\n2\n  1\n"), "*\n# gas zones",
                                       "*\n  -1 'ROCK1'\n*\n# gas zones"),
                              "  1", "mineral zone number", "mineral zone number 1"));
         v.back().stop_has = "field mineral zone number: mineral zone number 1 is given twice";
         v.back().chem = v.back().log = {};
-        v.push_back(repeated("InitialGasZoneNumberTwice",
-                             replaced(b, "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
-                                      "# gas zones\n2  0\n  1\n'co2(g)'  0.01\n*\n  1\n'co2(g)'  0.02\n*\n"),
-                             "  1", "gas zone number", "initial gas zone number 1"));
-        v.push_back(repeated("InjectionGasZoneNumberTwice",
-                             replaced(b, "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
-                                      "# gas zones\n1  2\n1\n'co2(g)'  0.01\n*\n  3\n'co2(g)'  0.5\n*\n  3\n'co2(g)'  0.4\n*\n"),
-                             "  3", "injection gas zone number", "injection gas zone number 3"));
-        v.push_back(repeated("PermeabilityZoneNumberTwice",
-                             replaced(b, "# permeability-porosity zones\n1\n1\n1  0.0  0.0\n",
-                                      "# permeability-porosity zones\n2\n  1\n1  0.0  0.0\n  1\n2  0.1  0.0\n"),
-                             "  1", "permeability-porosity zone number", "permeability-porosity zone number 1"));
-        v.push_back(repeated("AdsorptionZoneNumberTwice",
-                             replaced(b, "# adsorption zones\n1\n1  0\n'>soh'  1  1.0\n*\n",
-                                      "# adsorption zones\n2\n  1  0\n'>soh'  1  1.0\n*\n  1  0\n'>soh'  1  2.0\n*\n"),
-                             "  1  0", "adsorption zone number", "adsorption zone number 1"));
-        v.push_back(repeated("KdZoneNumberTwice",
-                             replaced(b, "# Kd zones\n1\n1\n'na+'  0.0  1.0\n*\n",
-                                      "# Kd zones\n2\n  1\n'na+'  0.0  1.0\n*\n  1\n'na+'  0.0  2.0\n*\n"),
-                             "  1", "Kd zone number", "Kd zone number 1"));
-        v.push_back(repeated("ExchangeZoneNumberTwice",
-                             replaced(b, "# exchange zones\n1\n1  5.0\n", "# exchange zones\n2\n  1  5.0\n  1  5.0\n"),
-                             "  1  5.0", "exchange zone number", "exchange zone number 1"));
     }
     // ---- names the database does not hold: chemical.inp's line and the name ---
     v.push_back({"MineralNotInTheDatabase", replaced(b, "'halite'   1  1  1  1", "'halitte'   1  1  1  1"),

@@ -4,6 +4,7 @@
 // and their lines, and the remedy the message gives (anhydrite by a rate
 // law) turns anhydrite into gypsum with the solid volume following the
 // database's molar volumes.
+#include <algorithm>
 #include <cmath>
 
 #include "closed_block.hpp"
@@ -18,42 +19,31 @@ constexpr double kVGypsum = 74.690e-6;
 // The sulphate rock's chemistry, its brine saturated with gypsum;
 // `anhydrite` holds anhydrite's mineral records.
 std::string sulphate_rock(const std::string& anhydrite, const std::string& zone_tail) {
+    const std::string water = "1  25.0  100.0\n"
+                              "'h2o'    1  1.0     1.0     ' '  0.0\n"
+                              "'h+'     3  1.0e-7  1.0e-7  ' '  0.0\n"
+                              "'ca+2'   2  1.0e-2  1.0e-2  'gypsum'  0.0\n"
+                              "'so4-2'  4  1.0e-2  1.0e-2  ' '  0.0\n"
+                              "'na+'    1  0.1     0.1     ' '  0.0\n"
+                              "'cl-'    1  0.1     0.1     ' '  0.0\n*\n";
     return "# chemical system\nanhydrite and gypsum rock\n"
            "'h2o'  0\n'h+'  0\n'ca+2'  0\n'so4-2'  0\n'na+'  0\n'cl-'  0\n*\n"
            "# aqueous kinetics\n*\n# aqueous complexes\n'oh-'\n'caso4(aq)'\n'nacl(aq)'\n*\n"
            "# minerals\n'gypsum'  0  0  0  0\n0.0  0.0  0.0\n" +
            anhydrite +
            "*\n# gases\n*\n# surface complexes\n*\n# species with Kd and decay\n*\n# exchangeable cations\n*\n"
-           "# waters\n1  1\n"
-           "1  25.0  100.0\n"
-           "'h2o'    1  1.0     1.0     ' '  0.0\n"
-           "'h+'     3  1.0e-7  1.0e-7  ' '  0.0\n"
-           "'ca+2'   2  1.0e-2  1.0e-2  'gypsum'  0.0\n"
-           "'so4-2'  4  1.0e-2  1.0e-2  ' '  0.0\n"
-           "'na+'    1  0.1     0.1     ' '  0.0\n"
-           "'cl-'    1  0.1     0.1     ' '  0.0\n*\n"
-           "1  25.0  100.0\n"
-           "'h2o'    1  1.0     1.0     ' '  0.0\n"
-           "'h+'     3  1.0e-7  1.0e-7  ' '  0.0\n"
-           "'ca+2'   2  1.0e-2  1.0e-2  'gypsum'  0.0\n"
-           "'so4-2'  4  1.0e-2  1.0e-2  ' '  0.0\n"
-           "'na+'    1  0.1     0.1     ' '  0.0\n"
-           "'cl-'    1  0.1     0.1     ' '  0.0\n*\n"
+           "# waters\n1  1\n" +
+           water + water +
            "# mineral zones\n1\n1\n'gypsum'  0.0  0\n'anhydrite'  0.5  0\n" +
            zone_tail +
            "*\n# gas zones\n*\n# permeability-porosity zones\n*\n# adsorption zones\n*\n# Kd zones\n*\n"
            "# exchange zones\n*\n";
 }
 
+// Line number (1-based) of the line of `text` that starts with `head`.
 int line_of(const std::string& text, const std::string& head) {
-    int n = 1;
-    for (std::size_t at = 0; at < text.size(); ++n) {
-        if (text.compare(at, head.size(), head) == 0) return n;
-        const std::size_t e = text.find('\n', at);
-        if (e == std::string::npos) break;
-        at = e + 1;
-    }
-    return 0;
+    const auto at = text.find("\n" + head);
+    return at == std::string::npos ? 0 : 2 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
 }
 
 }  // namespace
