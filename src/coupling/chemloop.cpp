@@ -553,7 +553,10 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // store the block
     double dmax = 0.0;
     for (i64 i = 1; i <= npri; ++i) {
-        const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i), now = w.cp(i);
+        // the free sites on the complexes' basis, per kg of the block's water,
+        // so that free and complexed sites add up to the site total
+        const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i);
+        const double now = i > naq ? w.cp(i) * surf_factor : w.cp(i);
         if (i != iw) {
             const double s = 0.5 * std::fabs(now + old);
             if (s > 0.0) dmax = std::max(dmax, std::fabs(now - old) / s);
