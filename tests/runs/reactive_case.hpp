@@ -60,6 +60,7 @@ struct ReactiveColumn {
     std::vector<double> temps;    // batch blocks: one temperature per block, no connections
     std::string mopr = "0";       // the first columns of the REACT record
     bool outlet = true;
+    double outlet_volume = 1e50;  // of the outlet element; 0 makes it the first inactive element
     bool start = true;            // START: elements without initial conditions take the defaults
     std::string extra;            // more flow-input blocks
 
@@ -84,7 +85,7 @@ struct ReactiveColumn {
         for (int i = 0; i < nb; ++i)
             s += "A" + ri(i + 1, 4) + std::string(10, ' ') + "SAND1" + rr(batch ? 1.0 : dx * area) + std::string(20, ' ') +
                  rr(batch ? i : (i + 0.5) * dx) + rr(0) + rr(0) + "\n";
-        if (outlet && !batch) s += "B   1          SAND1" + rr(1e50) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
+        if (outlet && !batch) s += "B   1          SAND1" + rr(outlet_volume) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
         s += "\nCONNE\n";
         if (!batch) {
             for (int i = 0; i + 1 < n; ++i)
