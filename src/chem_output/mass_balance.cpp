@@ -300,7 +300,8 @@ void write_mass(Run& r) {
         if (!listed(i)) continue;
         const auto u = static_cast<std::size_t>(i);
         const double in = a(i, AQ_IN) + a(i, GAS_IN) + a(i, AQ_INIT) + a(i, SOL_INIT) + a(i, GAS_INIT);
-        const double out = a(i, AQ_OUT) + a(i, GAS_OUT) + a(i, GAS_NOW) + a(i, AQ_NOW) + a(i, SOL_NOW);
+        // what dried-out blocks hold as residue is part of the current inventory
+        const double out = a(i, AQ_OUT) + a(i, GAS_OUT) + a(i, GAS_NOW) + a(i, AQ_NOW) + a(i, SOL_NOW) + total[u];
         const double diff = out - in;
         const double rel = in != 0.0 ? diff * 100.0 / in : 1.0;
         const double div = a(i, AQ_IN) - a(i, AQ_NOW) + a(i, AQ_INIT);

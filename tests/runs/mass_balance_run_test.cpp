@@ -197,3 +197,80 @@ TEST(OpenColumn, OutflowIntoABoundaryElementIsAqueousOutput) {
         }
     }
 }
+
+namespace {
+
+// Dry CO2 injected at 0.02 kg/s into a closed radial aquifer 1 m thick and
+// 50 m wide (12 MPa, 50 C) holding a 5 mol/kg NaCl brine: the brine is
+// pushed outward and the last of it evaporates into the CO2 near the well,
+// where blocks dry out.
+std::string dryout_flow() {
+    std::string s = lj("Dry CO2 into a brine: dry-out near the well", 80) + "\n";
+    CaseHead h;
+    h.rock = "AQUIF";
+    h.por = 0.12;
+    h.perm = 1e-12;
+    h.dt = 100.0;
+    h.timax = 2e5;
+    h.dep = {12.0e6, 0.226, 0.0, 50.0};   // 5 mol/kg NaCl
+    h.mopr = "0000009400";                // MOPR(8) = 4: the mass balance file
+    s += h.text();
+    // steps that grow from 100 s to 1e4 s
+    Param p;
+    p.timax = h.timax;
+    p.delten = h.dt;
+    p.deltmx = 1e4;
+    p.dep = h.dep;
+    const auto at = s.find("PARAM\n");
+    s.replace(at, s.find("REACT\n") - at, p.text());
+    s += times_block({1e5, 2e5});
+    s += "MESHM\nRZ2D \nRADII\n    1\n" + rr(0.1) + "\nEQUID\n" + ri(4, 5) + std::string(5, ' ') + rr(0.1) + "\nLOGAR\n" +
+         ri(12, 5) + std::string(5, ' ') + rr(50.0) + "\nLAYER\n    1\n" + rr(1.0) + "\n\n\n";
+    s += "GENER\nA1  1inj 1" + std::string(25, ' ') + "COM3 " + rr(0.02) + "\n\n";
+    s += "START\nENDCY\n";
+    return s;
+}
+
+// The brine: Na, Cl and a little carbon; halite at equilibrium, the salt of
+// the dry-out; the flow's CO2 as CO2(g).
+std::string dryout_chemistry() {
+    return "# brine with halite\nDry-out of a brine\n"
+           "'h2o'  0\n'h+'   0\n'na+'  0\n'k+'  0\n'cl-'  0\n'hco3-'  0\n*\n# aqueous kinetics\n*\n"
+           "# aqueous complexes\n'oh-'\n'co2(aq)'\n'co3-2'\n*\n"
+           "# minerals\n'halite'  0  0  0  1\n0.0  0.0  0.0\n*\n# gases\n'co2(g)'  0\n*\n# surface complexes\n*\n"
+           "# species with Kd and decay\n*\n# exchangeable cations\n*\n# initial and injection waters\n1  1\n"
+           "1  50.0  120.0\n'h2o'   1  1.0      1.0      ' '  0.0\n'h+'    4  1.0e-7   1.0e-7   ' '  0.0\n"
+           "'na+'   1  4.5      4.5      ' '  0.0\n'k+'    1  0.5      0.5      ' '  0.0\n'cl-'   1  5.0      5.0      ' '  0.0\n"
+           "'hco3-' 1  1.0e-3   1.0e-3   ' '  0.0\n*\n"
+           "1  50.0  120.0\n'h2o'   1  1.0      1.0      ' '  0.0\n'h+'    4  1.0e-7   1.0e-7   ' '  0.0\n"
+           "'na+'   1  4.5      4.5      ' '  0.0\n'k+'    1  0.5      0.5      ' '  0.0\n'cl-'   1  5.0      5.0      ' '  0.0\n"
+           "'hco3-' 1  1.0e-3   1.0e-3   ' '  0.0\n*\n"
+           "# mineral zones\n1\n1\n'halite'  0.0  0\n*\n# gas zones\n1  0\n1\n'co2(g)'  0.0\n*\n"
+           "# permeability-porosity zones\n*\n# adsorption zones\n*\n# Kd zones\n*\n# exchange zones\n*\n";
+}
+
+}  // namespace
+
+// Blocks that dry out keep what their brine held as a residue (halite takes
+// the sodium, the potassium stays with its chloride): the balance counts the
+// residue with the current inventory, so that nothing is reported as
+// unaccounted for in a domain that nothing leaves. The chemistry's
+// saturation threshold is low enough for the drying blocks to go from above
+// it to no liquid within a step.
+TEST(OpenColumn, DryOutResidueIsPartOfTheCurrentInventory) {
+    SoluteInput sol;
+    sol.primaries = "na+\nk+\ncl-\nhco3-\n";
+    sol.minerals = "halite\n";
+    sol.difun = 0.0;
+    sol.smin = 1e-6;
+    sol.stimax = 20.0;   // the brine concentrates as it dries
+    const auto dir = reactive_dir(dryout_flow(), sol.text(), dryout_chemistry());
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const auto rows = last_moles(dir / "mbalance.out");
+    ASSERT_TRUE(rows.count("k+"));
+    const BalanceRow& k = rows.at("k+");
+    EXPECT_GT(k.dry, 1e-6 * k.aq0) << "a residue is left";
+    EXPECT_NEAR(rows.at("cl-").dry, k.dry, 1e-3 * k.dry) << "potassium chloride";
+    EXPECT_GT(rows.at("na+").solid, 0.0) << "halite";
+    expect_balance_closes(dir / "mbalance.out", {"na+", "k+", "cl-", "hco3-"}, 1e-8);
+}

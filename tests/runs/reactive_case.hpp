@@ -123,6 +123,7 @@ struct SoluteInput {
     std::string minerals;
     std::string exchanged;
     int iconflag = 0, minflag = 5;
+    double smin = 1e-4, stimax = 6.0;   // saturation threshold of the chemistry, largest ionic strength
     std::string zones = "1  1  1  0  0  0  0  1  0  0\n";
 
     static int count(const std::string& names) {
@@ -133,9 +134,10 @@ struct SoluteInput {
     std::string text() const {
         std::string s = "# transport and chemistry control\n#\n" + title + "\n# options, constraints, files, weighting, convergence\n";
         s += std::to_string(mode) + "  0  5  1  0  0  0  0  0\n";
-        s += "1.0e-4  0.0  6.0  0.0\n";
-        s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         char b[200];
+        std::snprintf(b, sizeof b, "%.3e  0.0  %.3e  0.0\n", smin, stimax);
+        s += b;
+        s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         std::snprintf(b, sizeof b, "1.0  1.0  %.6e  0.0\n", difun);
         s += b;
         std::snprintf(b, sizeof b, "%d  %.3e  300  %.3e  %.3e  0.0  0.0\n", itmax, tol, tolch, tolmb);
