@@ -204,6 +204,7 @@ void transport_pass(Ctx& c) {
     const bool membrane = membrane_on(d.mop_react.mopr[25]);
     // the osmotic variant always applies: it also holds the water equation's own matrix
     const bool no_diffusion = !membrane && d.mop_react.mopr[18] == 0 && r.chin.kk1(4) == 0.0;
+    cp.aq_boundary.fill(0.0);
     for (i64 i = 1; i <= c.npri; ++i) {
         if (i == nsxoh) {
             for (i64 n = 1; n <= c.nel; ++n) c.cs.ut(n, i) = c.cs.utold(n, i);
@@ -212,9 +213,10 @@ void transport_pass(Ctx& c) {
         if (r.chs.aqkin16(i) >= 1) continue;
         if (membrane)
             osmodiffusion_lhs(r, i);
-        else if (no_diffusion)
+        else if (no_diffusion) {
             std::copy_n(cp.ll3.data(), cp.nz_saved, cp.tl3.data());
-        else
+            cp.conn_diff.fill(0.0);
+        } else
             diffusion_lhs(r, i);
         cp.tp4.grow(c.nel + 1);
         for (i64 n = 1; n <= c.nel; ++n) {
@@ -228,6 +230,11 @@ void transport_pass(Ctx& c) {
             direct_solution(r);
         else
             ok = lineqc(r, c.nel);
+        // what crossed into boundary blocks or came out of them (the mass balance)
+        double in = 0.0, out = 0.0;
+        if (ok) boundary_flux(r, in, out);
+        cp.aq_boundary(i, 1) = in;
+        cp.aq_boundary(i, 2) = out;
         for (i64 n = 1; n <= c.nel; ++n)
             c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
     }
@@ -460,6 +467,7 @@ void couple(Run& r, CoupleArgs& a) {
         cp.solve_failures = 0;
         a.mxitch_id = "NoMax";
         new_step_loop(c, a);
+        cp.aq_boundary.fill(0.0);   // a step without transport carries nothing
         if (d.mop_react.mopr[11] == 1 && ci.sedim.size() > 0 && ci.sedim_default() > 0.0 && have_state(r)) sedim_1d(r, a);
     }
     if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);

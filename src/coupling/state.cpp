@@ -46,6 +46,10 @@ void size_coupling(Run& r, i64 npri, i64 ngas) {
     for (auto* a : {&c.trangas2, &c.trangas4, &c.aterm, &c.h2o_cumul, &c.h2o_cumul0, &c.h2o_flux}) fit(*a, nel, 0.0);
     fit(r.chin.trangas8.per_block, 10 * nel, 0.0);   // gas fastest, 10 per block
     fit(c.gasinj, std::max<i64>(r.drv.nn.nogn, 1), ng, 0.0);
+    const i64 ncon = std::max<i64>(r.drv.nn.ncon, 1);
+    fit(c.conn_adv, ncon, 2, 0.0);
+    fit(c.conn_diff, ncon, 0.0);
+    fit(c.aq_boundary, np, 2, 0.0);
     if (c.dryout.blocks() != nel || c.dryout.width() != 1 + np) c.dryout.resize(nel, 1 + np, 0.0);
 }
 
