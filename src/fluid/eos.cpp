@@ -570,17 +570,31 @@ double perturb(Elem& e, Branch b, i64 k, const std::array<double, 5>& y3) {
     return v + e.p3(3);
 }
 
+// Notes an element whose pressure or temperature the range check held at a
+// bound of the property correlations, for the report of a failed step.
+void note_limit(Run& r, i64 n, i64 id, double v) {
+    if (r.fl.at_limit.size() < n) return;
+    i64 code = LIMIT_NONE;
+    if (id == 1) code = v > P_HIGHEST ? LIMIT_P_HIGH : v < P_LOWEST ? LIMIT_P_LOW : LIMIT_NONE;
+    if (id == 10) code = v > maxtvalue(r) ? LIMIT_T_HIGH : v < T_LOWEST ? LIMIT_T_LOW : LIMIT_NONE;
+    if (code == LIMIT_NONE) return;
+    r.fl.at_limit(n) = code;
+    r.fl.limit_asked(n) = v;
+}
+
 // Runs the state loop of element n; false when the pass must end (failure flag set).
 bool evaluate_element(Run& r, i64 n) {
     Elem e(r, n);
     const i64 iter = r.drv.cyc.iter;
     for (i64 k = 1; k <= e.nk1; ++k) {
         double v = e.x(k) + (iter == 0 ? 0.0 : e.dx(k));
-        e.xx[static_cast<std::size_t>(k)] = getproperval(r, k <= r.drv.nn.nk ? k : 10, v, e.dx(k), e.x(k));
+        const i64 id = k <= r.drv.nn.nk ? k : 10;
+        e.xx[static_cast<std::size_t>(k)] = getproperval(r, id, v, e.dx(k), e.x(k));
         if (e.failed()) {
             failure_exit(e);
             return false;
         }
+        note_limit(r, n, id, v);
     }
     if (r.drv.svz.mop[5] >= 7) {
         std::string l = " AT ELEMENT *" + nm5(e.name) + "* --- ";
@@ -780,13 +794,13 @@ double getproperval(Run& r, i64 id, double v, double& dv, double x) {
         return 0.0;
     };
     switch (id) {
-        case 1: return clamp(1000.0, 8.0e7);
+        case 1: return clamp(P_LOWEST, P_HIGHEST);
         case 2: return std::isnan(v) ? clamp(0, 0) : (v > 1.5 ? clamp(9.999, 10.999) : clamp(0.0, 0.999));
         case 3:
         case 5: return std::isnan(v) ? clamp(0, 0) : (v > 5.0 ? clamp(9.999, 11.001) : clamp(0.0, 1.0));
         case 4: return clamp(0.0, 1.0);
         case 6: return v;
-        case 10: return clamp(3.5, maxtvalue(r));
+        case 10: return clamp(T_LOWEST, maxtvalue(r));
         default:
             r.say(" Invalid component ID: " + std::to_string(id) + " in check primary vars");
             stop("invalid component ID " + std::to_string(id) + " in check primary vars");
