@@ -578,6 +578,13 @@ void note_limit(Run& r, i64 n, i64 id, double v) {
     if (id == 1) code = v > P_HIGHEST ? LIMIT_P_HIGH : v < P_LOWEST ? LIMIT_P_LOW : LIMIT_NONE;
     if (id == 10) code = v > maxtvalue(r) ? LIMIT_T_HIGH : v < T_LOWEST ? LIMIT_T_LOW : LIMIT_NONE;
     if (code == LIMIT_NONE) return;
+    // in a parallel pass the element's note is kept until the pass is taken
+    // in element order, so that an element after a failed one leaves nothing
+    if (EvalScratch* s = eval_scratch()) {
+        s->limit = code;
+        s->limit_asked = v;
+        return;
+    }
     r.fl.at_limit(n) = code;
     r.fl.limit_asked(n) = v;
 }
@@ -718,6 +725,8 @@ i64 parallel_pass(Run& r, i64 nlast) {
     struct Note {
         i64 n = 0, fail = 0;
         std::vector<std::string> lines, screen_lines;
+        i64 limit = 0;
+        double limit_asked = 0.0;
     };
     std::vector<Note> notes;
     std::exception_ptr error;
@@ -733,6 +742,7 @@ i64 parallel_pass(Run& r, i64 nlast) {
             scratch.fail = 0;
             scratch.lines.clear();
             scratch.screen_lines.clear();
+            scratch.limit = 0;
             bool ok = true;
             try {
                 ok = evaluate_element(r, n);
@@ -742,9 +752,11 @@ i64 parallel_pass(Run& r, i64 nlast) {
                 });
                 ok = false;
             }
-            if (ok && scratch.lines.empty() && scratch.screen_lines.empty()) continue;
+            if (ok && scratch.lines.empty() && scratch.screen_lines.empty() && scratch.limit == 0) continue;
             Note& o = mine.emplace_back();
             o.n = n;
+            o.limit = scratch.limit;
+            o.limit_asked = scratch.limit_asked;
             o.fail = ok ? 0 : (scratch.fail != 0 ? scratch.fail : 3);
             o.lines.swap(scratch.lines);
             o.screen_lines.swap(scratch.screen_lines);
@@ -765,6 +777,10 @@ i64 parallel_pass(Run& r, i64 nlast) {
     for (const Note& o : notes) {
         for (const auto& l : o.lines) listing(r, l);
         for (const auto& l : o.screen_lines) screen(r, l);
+        if (o.limit != 0 && r.fl.at_limit.size() >= o.n) {
+            r.fl.at_limit(o.n) = o.limit;
+            r.fl.limit_asked(o.n) = o.limit_asked;
+        }
         if (o.fail != 0) {
             r.flw.konit.fail = o.fail;
             return o.n;
