@@ -10,6 +10,7 @@
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "coupling/unconverged.hpp"
 #include "driver/banner.hpp"
 #include "driver/input.hpp"
 #include "driver/rfile.hpp"
@@ -391,6 +392,8 @@ int kalventrix_omp(Run& r) {
                 flow::cycit(r);
                 // the step control gave up before the run reached its end
                 if (r.flw.stop_after_step) status = 2;
+                // the run reached its end, but kept results that did not converge
+                else if (coupling::unconverged_results(r)) status = coupling::kExitUnconverged;
             }
         }
     }
@@ -420,6 +423,7 @@ int main_program() {
                 r.say(" the chemistry's output at the stop failed: " + std::string(e.what()));
             }
         }
+        coupling::unconverged_summary(r, false);
     } catch (const std::exception& e) {
         message = std::string("KALVENTRIX stopped on an internal error: ") + e.what();
         r.say(" " + message);
@@ -430,7 +434,7 @@ int main_program() {
     // written is named on the screen and the run fails.
     for (const auto& m : r.files.flush_all_reporting()) {
         if (m != message) r.say(" " + m);
-        if (status == 0) status = 1;
+        if (status == 0 || status == coupling::kExitUnconverged) status = 1;
     }
     return status;
 }
