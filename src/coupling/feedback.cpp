@@ -172,22 +172,20 @@ void phichg(Run& r, Arr2<double>& swell, Arr<double>& ionstr0, double i0, double
             ionstr0(n) = ion;
         });
     }
-    // Salt is counted once. Where the flow holds solid salt, its solid
-    // saturation is the salt's volume (a fraction of this porosity), so the
-    // chemistry's halite stays out of the porosity; elsewhere the halite is
-    // the only count of the salt and its volume changes the porosity.
-    i64 halite = 0;
-    for (i64 j = 1; j <= nmin && halite == 0; ++j)
-        if (trimmed(r.chin.names(chem_input::NAMES_MIN + j)) == "halite") halite = j;
+    // Salt is counted once. A flow with a solid-salt phase holds the salt's
+    // volume in its solid saturation (a fraction of this porosity), so the
+    // chemistry's halite stays out of the porosity, whatever the permeability
+    // option of the salt (IE(11)) is.
+    const bool flow_salt = flow_holds_solid_salt(r);
+    std::vector<i64> mins;
+    for (i64 j = 1; j <= nmin; ++j)
+        if (!(flow_salt && trimmed(r.chin.names(chem_input::NAMES_MIN + j)) == "halite")) mins.push_back(j);
     parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const i64 mat = g.e2(n);
         if (mat >= 1 && mat < 102 && trimmed(g.soch[static_cast<std::size_t>(mat)]) == "NoPor") return;
-        const bool flow_salt = halite > 0 && flow_saturations(r, n).salt > 0.0;
         double dv = 0.0;
-        for (i64 j = 1; j <= nmin; ++j) {
-            if (j == halite && flow_salt) continue;
+        for (i64 j : mins)
             dv += (cs.vmineral.amount(n, j) - cs.vmineral.step_amount(n, j)) * r.chin.minprop.molar_volume(n, j);
-        }
         g.e4(n) = porosity_update(g.e4(n), dv);
     });
 }

@@ -39,6 +39,9 @@ struct FlowSaturations {
     double gas = 0.0, liquid = 0.0, salt = 0.0;
 };
 FlowSaturations flow_saturations(Run& r, i64 n);
+// Whether the flow has a solid-salt phase (the water-NaCl-CO2 module does):
+// its solid saturation then holds the volume of the salt.
+inline bool flow_holds_solid_salt(const Run& r) { return r.drv.nn.nk >= 2 && r.drv.nn.nph >= 3; }
 
 // Gas factor P M / rho (bar L/mol) of block n from the gas phase of state 1.
 double gas_factor(Run& r, i64 n, bool have_gases);
