@@ -9,7 +9,6 @@
 // 25, 50 and 60 C, as the README gives it, against the measured one.
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "reactive_case.hpp"
 
@@ -230,14 +229,16 @@ TEST(DryOutRun, RunContinuedWithThePrintedStepEndsInTheUninterruptedState) {
     const auto dw = run_case(whole, "_whole");
     const auto d1 = run_case(first, "_first");
     const std::string out = read_file(d1 / "flow.out");
-    const std::regex line(R"( THE NEXT TIME STEP IS (.{10}) SECONDS: A RUN CONTINUED FROM \*SAVE\* WITH DELTEN =(.{10}) REPEATS THIS ONE)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, line)) << "the step size is printed with the restart files";
-    EXPECT_EQ(m[1].str(), m[2].str());
-    EXPECT_NE(read_file(d1 / "screen.txt").find("continue with DELTEN = " + m[1].str()), std::string::npos);
+    const std::string head = " THE NEXT TIME STEP IS ";
+    const auto at = out.rfind(head);
+    ASSERT_NE(at, std::string::npos) << "the step size is printed with the restart files";
+    const std::string step = out.substr(at + head.size(), 10);
+    EXPECT_EQ(out.substr(at + head.size() + 10, 69),
+              " SECONDS: A RUN CONTINUED FROM *SAVE* WITH DELTEN =" + step + " REPEATS");
+    EXPECT_NE(read_file(d1 / "screen.txt").find("continue with DELTEN = " + step), std::string::npos);
     DryOutCase second = whole;
     second.start = false;
-    second.dt = real_of(m[1].str());
+    second.dt = real_of(step);
     ASSERT_GT(second.dt, 1.0);
     const auto d2 = run_case(second, "_second", d1);
 
