@@ -4,6 +4,7 @@
 // mesh is loaded, never to the build limits.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/array.hpp"
 
@@ -59,6 +60,7 @@ struct Grid {
     // sinks and sources
     Arr<std::string> g4, g5, source_type;
     Arr<i64> g9;                    // element index; 0 = element unknown, source ignored
+    std::vector<std::string> ignored_sources;   // their notices, for runlog.out when it opens
     Arr<i64> g12;                   // type index
     Arr<i64> g6;                    // LTAB as read
     Arr<i64> g11;                   // 0-based table start in g1, g2, g3

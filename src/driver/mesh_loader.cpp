@@ -196,9 +196,13 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
                               "* HAS NO DOMAIN ASSIGNMENT; ASSIGN TO DOMAIN # 1, *" + d.soch[1] + "*");
                 m = 1;
             } else if (m < 0 || m > std::max<i64>(nm, 1)) {
-                input_error(in.name(), in.line_no(), "material number",
-                            "material " + std::to_string(m) + " is not one of the " + std::to_string(nm) +
-                                " materials of the flow input");
+                std::string what = "material " + std::to_string(m) + " is not one of the " + std::to_string(nm) +
+                                   " materials of the flow input";
+                if (d.mmc.minc_count != 0)
+                    what += " (the continua of a MINC partition take the rock numbers after their primary "
+                            "element's: the fracture continuum the next one, the matrix continua the one after "
+                            "that; give ROCKS those rocks, in that order)";
+                input_error(in.name(), in.line_no(), "material number", what);
             }
             d.e2(n) = m;
         } else {

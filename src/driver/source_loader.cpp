@@ -218,9 +218,15 @@ bool load_sources(Run& r) {
             names.build(g.e1, g.nn.nel);
             for (i64 m = 1; m <= nogn; ++m) {
                 g.g9(m) = names.first(g.g4(m));
-                if (g.g9(m) == 0)
-                    r.out().write(" REFERENCE TO UNKNOWN ELEMENT *" + g.g4(m) + "* AT SOURCE #" + fmt::I(m, 7) +
-                                  " --- WILL IGNORE SOURCE");
+                if (g.g9(m) == 0) {
+                    // a source that does nothing is easy to miss in flow.out: the
+                    // terminal shows it too, and runlog.out when a reactive run opens it
+                    const std::string notice = " REFERENCE TO UNKNOWN ELEMENT *" + g.g4(m) + "* AT SOURCE #" +
+                                               fmt::I(m, 7) + " --- WILL IGNORE SOURCE";
+                    r.out().write(notice);
+                    r.say(notice);
+                    g.ignored_sources.push_back(notice);
+                }
             }
             write_indices(f, nogn, per, wid, [&](i64 k) { return g.g9(k); });
         }
