@@ -305,10 +305,12 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     ion *= 0.5;
     if (iw > 0) w.tt(iw) = kWaterMolal * h2o_kgl;
     if (ion > ci.constraints(2)) {
+        // the block keeps its last solved state for this step
         const std::string name = r.drv.e1.size() >= n ? r.drv.e1(n) : std::string();
         critical([&] {
             chem_input::runlog(r).write(fmt::A(name, 5) + "  " + "IS= " + fmt::ES(ion, 10, 3) + "  " +
-                                        fmt::AR(" > stimax", 10));
+                                        fmt::AR(" > stimax", 10) + "  t=" + fmt::ES(ci.kk1(6), 12, 5) +
+                                        " s  not solved");
         });
         return out;
     }
