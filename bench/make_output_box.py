@@ -14,15 +14,9 @@ import math
 import random
 import sys
 nx, ny, nz, days, nprint = (int(a) for a in sys.argv[1:6])
-from deck_fields import ri, rr
-alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+from deck_fields import block_name, ri, rr
 def name(i, j, k):
-    n = ((i - 1) * ny + (j - 1)) * nz + (k - 1)
-    h, s = n // 100, ""
-    for _ in range(3):
-        s = alph[h % 35] + s
-        h //= 35
-    return s + str(n % 100).rjust(2)
+    return block_name(((i - 1) * ny + (j - 1)) * nz + (k - 1))
 DX, DY, DZ, DT = 10.0, 10.0, 2.0, 86400.0
 L = [f"Output benchmark: CO2-charged brine through a heterogeneous calcite-bearing sand, {nx} x {ny} x {nz} blocks"]
 L.append("ROCKS")
