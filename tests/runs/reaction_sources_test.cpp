@@ -15,7 +15,7 @@ using namespace kxrun;
 
 namespace {
 
-constexpr double kMwCO2 = 0.044;      // kg/mol, as the sources count it
+constexpr double kMwCO2 = 0.0440098;   // kg/mol, the flow's molar mass of CO2
 constexpr double kMwH2O = 0.018015;
 constexpr double kMwNaCl = 0.058442;
 
@@ -105,6 +105,22 @@ Chemistry kinetic_calcite() {
     return chem;
 }
 
+// A brine of 0.05 mol/kg of calcium and of carbonate at pH 8 over calcite
+// that reacts by a fast rate law: the calcite moves more carbon than the
+// brine held.
+Chemistry calcite_fast() {
+    Chemistry chem = kinetic_calcite();
+    chem.water = "1  50.0  100.0\n"
+                 "'h2o'    1  1.0     1.0     ' '  0.0\n"
+                 "'h+'     4  1.0e-8  1.0e-8  ' '  0.0\n"
+                 "'ca+2'   1  5.0e-2  5.0e-2  ' '  0.0\n"
+                 "'na+'    1  0.5     0.5     ' '  0.0\n"
+                 "'cl-'    1  0.6     0.6     ' '  0.0\n"
+                 "'hco3-'  1  5.0e-2  5.0e-2  ' '  0.0\n";
+    chem.min_zone = "'calcite'  0.05  0\n0.0  1000.0  0\n";
+    return chem;
+}
+
 struct CaseRun {
     fs::path dir;
     std::vector<InPlace> bal;   // at the start, and at each print time
@@ -163,6 +179,27 @@ TEST(ReactionSources, FlowCo2IsInjectedPlusCalciteCarbonForEachOption) {
         // other carries none: the flow's water stays
         EXPECT_NEAR(c.bal.back().water, c.bal.front().water, 1e-7 * c.bal.front().water) << what;
     }
+}
+
+// Calcite reacting in a gas-free brine moves more carbon than the brine held:
+// the flow's CO2 changes by the flow's own molar mass of CO2 (44.0098 g/mol)
+// for each mole of calcite, to the precision of the printed balances (a molar
+// mass of 44 would miss by 2.2e-4 of the change).
+TEST(ReactionSources, FlowCo2ChangesByTheFlowsMolarMassTimesTheCarbonate) {
+    ClosedBlock b;
+    b.x = {1e7, 0.03, 2.15e-3, 50.0};   // 0.0505 mol/kg of dissolved CO2, the chemistry's carbon
+    b.mopr = "0000009";
+    BlockSolute sol;
+    sol.primaries = "ca+2\nhco3-\n";
+    sol.minerals = "calcite\n";
+    const CaseRun c = run_case(b, sol, calcite_fast(), "_molar_mass");
+    ASSERT_GE(c.bal.size(), 2u);
+    const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol gained
+    const auto pend = pending_sources(c.dir / "savechem");
+    ASSERT_EQ(pend.size(), 1u);
+    const double change = c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol;
+    EXPECT_GT(std::fabs(change), c.bal.front().co2) << "the calcite moves more carbon than the brine held";
+    EXPECT_NEAR(change, -kMwCO2 * calcite, 2e-7 * std::fabs(change));
 }
 
 // Anhydrite turning into gypsum takes two waters per mole of gypsum out of the
