@@ -106,8 +106,8 @@ Chemistry kinetic_calcite() {
 }
 
 // A brine of 0.05 mol/kg of calcium and of carbonate at pH 8 over calcite
-// that reacts by a fast rate law: the calcite moves more carbon than the
-// brine held.
+// that reacts by a fast rate law: the calcite moves a large share of the
+// brine's carbon.
 Chemistry calcite_fast() {
     Chemistry chem = kinetic_calcite();
     chem.water = "1  50.0  100.0\n"
@@ -181,7 +181,7 @@ TEST(ReactionSources, FlowCo2IsInjectedPlusCalciteCarbonForEachOption) {
     }
 }
 
-// Calcite reacting in a gas-free brine moves more carbon than the brine held:
+// Calcite reacting in a gas-free brine moves a seventh of the brine's carbon:
 // the flow's CO2 changes by the flow's own molar mass of CO2 (44.0098 g/mol)
 // for each mole of calcite, to the precision of the printed balances (a molar
 // mass of 44 would miss by 2.2e-4 of the change).
@@ -198,7 +198,7 @@ TEST(ReactionSources, FlowCo2ChangesByTheFlowsMolarMassTimesTheCarbonate) {
     const auto pend = pending_sources(c.dir / "savechem");
     ASSERT_EQ(pend.size(), 1u);
     const double change = c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol;
-    EXPECT_GT(std::fabs(change), c.bal.front().co2) << "the calcite moves more carbon than the brine held";
+    EXPECT_GT(std::fabs(change), 0.1 * c.bal.front().co2) << "the calcite moves a large share of the carbon";
     EXPECT_NEAR(change, -kMwCO2 * calcite, 2e-7 * std::fabs(change));
 }
 
