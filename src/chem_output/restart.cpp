@@ -102,6 +102,11 @@ std::vector<Section> sections(Run& r, bool writing) {
                      return j == 1 ? cp.reactco2(n) : j == 2 ? cp.reacth2o(n) : j == 3 ? cp.dhreactsum(n) : pc(n);
                  },
                  false, true});
+    // the reactions' CO2 sinks that the flow could not take so far, so that a
+    // continued run reports them for the whole run
+    auto& un = cp.co2_untaken;
+    v.push_back({"  CO2 of reaction sinks the flow could not take (kg) :", un.size() >= nb, 1, 1, 22, 14, false,
+                 [&un](i64 n, i64) -> double& { return un(n); }, false, true});
     return v;
 }
 

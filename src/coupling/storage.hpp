@@ -60,6 +60,9 @@ struct Storage {
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
     Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
     Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
+    // per element, over the run: the part of the reactions' CO2 sinks that
+    // exceeded the CO2 the element's fluid held, not applied (kg, <= 0)
+    Arr<double> co2_untaken;
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
     std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species

@@ -347,6 +347,7 @@ void cycit(Run& r) {
         if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);
         if (d.svz.mop[14] >= 2) rkthcond(r);
         f.n_reductions = 0;
+        limit_co2_sinks(r);
         newton_step(r);
         if (reactive(r) && reactive_coupling(r, [&] { newton_step(r, true); })) break;
         // end of the step
@@ -372,6 +373,12 @@ void cycit(Run& r) {
         driver::wrifi(r);
         if (!reactive(r)) iter_record(r);
         chemical_restart(r);
+    }
+    if (co2_sources_on(r)) {
+        lst(r, "");
+        lst(r, co2_untaken_line(r));
+        r.say("");
+        r.say(co2_untaken_line(r));
     }
     iterfile(r).write("");
     if (mopr1 != 2) reactive_end(r);

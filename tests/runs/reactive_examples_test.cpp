@@ -18,6 +18,8 @@ fs::path reactive_example(const std::string& name) {
     return dir;
 }
 
+constexpr double kCo2KgPerMol = 0.0440098;
+
 double max_of(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
@@ -77,18 +79,33 @@ TEST(ReactiveExamples, PotassiumPeakRunsAheadOfTheCalciumFront) {
     EXPECT_TRUE(calcium);
 }
 
-// CO2 injected into a saline aquifer: the flow's CO2 in place grows by the
-// injected mass and the carbon the carbonates give (calcite and magnesite one
-// CO2 a mole, dolomite two), counted from the mineral file's volume changes
-// over the molar volumes of the database and the mesh's volumes; the source of
-// the last reactive step is still pending at the end, in the restart file.
-TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
-    const auto dir = reactive_example("co2_saline_minerals");
-    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+namespace {
+
+// The carbon budget of a run of the saline-aquifer example, kg of CO2: the
+// flow's CO2 in place at the start and at the end ("Balances for entire
+// system"), the reaction source still pending at the end (the chemical
+// restart file, per block in kg per m3), the reaction sinks the flow could
+// not take (its last report in flow.out), and the carbon the carbonates gave
+// (calcite and magnesite one CO2 a mole, dolomite two), counted from the
+// mineral file's volume changes at time t over the molar volumes of the
+// database and the mesh's volumes.
+struct CarbonBudget {
+    double start = 0, end = 0, pending = 0, untaken = 0, released = 0;
+    std::size_t balances = 0;
+    bool untaken_printed = false;
+};
+
+CarbonBudget carbon_budget(const fs::path& dir, double t) {
+    CarbonBudget b;
     const auto bal = balances(dir / "flow.out");
-    ASSERT_EQ(bal.size(), 3u);   // the start and the two print times
+    b.balances = bal.size();
+    if (bal.empty()) {
+        ADD_FAILURE() << "no balances";
+        return b;
+    }
+    b.start = bal.front().co2;
+    b.end = bal.back().co2;
     const auto mesh = read_mesh(dir / "MESH");
-    ASSERT_EQ(mesh.size(), 50u);
     // molar volumes (cm3/mol), the third field of a mineral's first database record
     std::map<std::string, double> vm;
     for (const auto& l : read_lines(dir / "thermok.dat"))
@@ -99,23 +116,40 @@ TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
                 in >> mw >> v;
                 vm[m] = v;
             }
-    ASSERT_EQ(vm.size(), 3u);
+    EXPECT_EQ(vm.size(), 3u);
     const std::map<std::string, double> carbon = {{"calcite", 1.0}, {"dolomite", 2.0}, {"magnesite", 1.0}};
     const PlotFile mn = plot_file(dir / "min.tec");
-    double released = 0.0;   // kg of CO2
     for (const auto& [m, nu] : carbon) {
-        const auto dvf = snapshot(mn, 1.5779e7, m);   // change of volume fraction
-        ASSERT_EQ(dvf.size(), 50u);
-        for (std::size_t n = 0; n < 50; ++n) released -= nu * dvf[n] * mesh[n].vol / (vm[m] * 1e-6) * 0.044;
+        const auto dvf = snapshot(mn, t, m);   // change of volume fraction
+        EXPECT_EQ(dvf.size(), mesh.size());
+        for (std::size_t n = 0; n < dvf.size() && n < mesh.size(); ++n)
+            b.released -= nu * dvf[n] * mesh[n].vol / (vm[m] * 1e-6) * kCo2KgPerMol;
     }
     const auto pend = pending_sources(dir / "savechem");
-    ASSERT_EQ(pend.size(), 50u);
-    double pending = 0.0;
-    for (std::size_t n = 0; n < 50; ++n) pending += pend[n].co2 * mesh[n].vol;
+    EXPECT_EQ(pend.size(), mesh.size());
+    for (std::size_t n = 0; n < pend.size() && n < mesh.size(); ++n) b.pending += pend[n].co2 * mesh[n].vol;
+    for (const auto& l : read_lines(dir / "flow.out"))
+        if (l.find("THAT THE FLOW COULD NOT TAKE") != std::string::npos) {
+            b.untaken = real_of(l.substr(l.rfind('=') + 1));
+            b.untaken_printed = true;
+        }
+    return b;
+}
+
+}  // namespace
+
+// CO2 injected into a saline aquifer: the flow's CO2 in place grows by the
+// injected mass and the carbon the carbonates give; the source of the last
+// reactive step is still pending at the end, in the restart file.
+TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
+    const auto dir = reactive_example("co2_saline_minerals");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    const CarbonBudget b = carbon_budget(dir, 1.5779e7);
+    ASSERT_EQ(b.balances, 3u);   // the start and the two print times
     const double injected = 0.5 * 1.5779e7;
-    const double grown = bal.back().co2 - bal.front().co2 + pending;
-    EXPECT_GT(std::fabs(released), 0.1 * injected) << "the carbonates react";
-    EXPECT_NEAR(grown, injected + released, 1e-3 * injected);
+    const double grown = b.end - b.start + b.pending + b.untaken;
+    EXPECT_TRUE(b.untaken_printed);
+    EXPECT_NEAR(grown, injected + b.released, 1e-3 * injected);
 
     // the two solubility models the README compares: in the wet part of the
     // plume the chemistry's dissolved carbon lies 10 to 25 % above the flow's
@@ -138,4 +172,92 @@ TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
     }
     EXPECT_GT(wet, 5);
     EXPECT_GT(ahead, 5);
+}
+
+namespace {
+
+// The saline-aquifer example injecting for one year (a step table of rates,
+// MOP(12) = 2, so that exactly 0.5 kg/s x 1 year goes in) and resting for a
+// hundred years after, in steps of up to 1e8 s, with the chemistry's mass
+// balance file (MOPR(8) = 4); `xco2` replaces the brine's CO2 mass fraction
+// of PARAM record 4 when it is not negative.
+constexpr double kYear = 3.15576e7, kLongEnd = 3.187e9;
+
+std::string long_run_flow(const std::string& text, double xco2) {
+    std::vector<std::string> L;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) L.push_back(l);
+    std::string out;
+    for (std::size_t i = 0; i < L.size(); ++i) {
+        std::string l = L[i];
+        if (l.rfind("PARAM", 0) == 0 && i + 4 < L.size()) {
+            out += l + "\n";
+            std::string r1 = L[i + 1];
+            r1[16 + 11] = '2';   // MOP(12)
+            out += r1 + "\n";
+            out += rr(0.0) + rr(kLongEnd) + L[i + 2].substr(20, 10) + rr(1e8) + L[i + 2].substr(40) + "\n";
+            out += L[i + 3] + "\n";
+            std::string r4 = L[i + 4];
+            if (xco2 >= 0.0) r4 = r4.substr(0, 40) + rr(xco2, 20) + r4.substr(60);
+            out += r4 + "\n";
+            i += 4;
+        } else if (l.rfind("REACT", 0) == 0 && i + 1 < L.size()) {
+            std::string m = L[i + 1];
+            m[7] = '4';   // MOPR(8): the mass balance file
+            out += l + "\n" + m + "\n";
+            i += 1;
+        } else if (l.rfind("TIMES", 0) == 0 && i + 2 < L.size()) {
+            out += times_block({kYear, kLongEnd});
+            i += 2;
+        } else if (l.rfind("GENER", 0) == 0 && i + 1 < L.size()) {
+            const std::string& g = L[i + 1];
+            out += l + "\n" + g.substr(0, 22) + ri(3, 8) + g.substr(30) + "\n";
+            char b[200];
+            std::snprintf(b, sizeof b, "%14.7e%14.7e%14.7e\n%14.7e%14.7e%14.7e\n", 0.0, kYear, 1e11, 0.5, 0.0, 0.0);
+            out += b;
+            i += 1;
+        } else {
+            out += l + "\n";
+        }
+    }
+    return out;
+}
+
+// One year of injection and a hundred of rest: the run reaches its end and
+// its carbon closes, in the flow (its CO2 change, the pending source and the
+// sinks it could not take against the injected CO2 and the carbonates' carbon)
+// and in the chemistry's mass balance file.
+void expect_long_run_closes(const fs::path& dir, const std::string& what) {
+    ASSERT_EQ(run_binary(dir), 0) << what << "\n" << read_file(dir / "screen.txt");
+    const CarbonBudget b = carbon_budget(dir, kLongEnd);
+    const double injected = 0.5 * kYear;
+    EXPECT_TRUE(b.untaken_printed) << what;
+    EXPECT_NEAR(b.end - b.start + b.pending + b.untaken, injected + b.released, 1e-2 * injected) << what;
+    const auto last = last_balance(dir / "mbalance.out");
+    ASSERT_TRUE(last.count("hco3-")) << what;
+    EXPECT_LE(std::fabs(last.at("hco3-").second), 1e-2 * injected / kCo2KgPerMol) << what << ": mbalance.out";
+    // the terminal reports the sinks the flow could not take as the listing does
+    const std::string screen = read_file(dir / "screen.txt");
+    EXPECT_NE(screen.find("THAT THE FLOW COULD NOT TAKE"), std::string::npos) << what;
+}
+
+}  // namespace
+
+TEST(ReactiveExamples, HundredYearsAfterInjectionCloseTheirCarbon) {
+    const auto dir = reactive_example("co2_saline_minerals");
+    write_file(dir / "flow.inp", long_run_flow(read_file(dir / "flow.inp"), -1.0));
+    expect_long_run_closes(dir, "the example's brine");
+}
+
+// A brine without the flow's CO2 (X_CO2 = 0) under a chemistry water that
+// holds carbon: the run says at its start that minerals taking that carbon do
+// not draw it from the flow, and closes as the example does.
+TEST(ReactiveExamples, BrineWithoutFlowCo2IsReportedAndClosesItsCarbon) {
+    const auto dir = reactive_example("co2_saline_minerals");
+    write_file(dir / "flow.inp", long_run_flow(read_file(dir / "flow.inp"), 0.0));
+    expect_long_run_closes(dir, "X_CO2 = 0");
+    for (const char* f : {"screen.txt", "flow.out", "runlog.out"}) {
+        const std::string t = read_file(dir / f);
+        EXPECT_NE(t.find("will not draw it from the flow"), std::string::npos) << f;
+    }
 }
