@@ -202,6 +202,70 @@ TEST(ReactionSources, FlowCo2ChangesByTheFlowsMolarMassTimesTheCarbonate) {
     EXPECT_NEAR(change, -kMwCO2 * calcite, 2e-7 * std::fabs(change));
 }
 
+namespace {
+
+// The reaction sinks of CO2 the flow could not take, as its listing last
+// reports them (kg).
+double untaken(const fs::path& dir) {
+    double v = 0.0;
+    bool found = false;
+    for (const auto& l : read_lines(dir / "flow.out"))
+        if (l.find("THAT THE FLOW COULD NOT TAKE") != std::string::npos) {
+            v = real_of(l.substr(l.rfind('=') + 1));
+            found = true;
+        }
+    EXPECT_TRUE(found) << dir;
+    return v;
+}
+
+}  // namespace
+
+// Calcite precipitating from a brine whose carbon only the chemistry holds
+// (the flow's brine has no CO2): the flow cannot give the carbon, so its CO2
+// stays 0 and the run goes on; the sink is counted, not applied, and the
+// count carries over a restart. The run says at its start that the water's
+// carbon is not the flow's.
+TEST(ReactionSources, SinkBeyondTheFlowsCo2IsCountedNotApplied) {
+    Chemistry chem = calcite_fast();
+    // pH 8 (a fixed activity of H+): far above calcite saturation
+    const std::string acid = "'h+'     4  1.0e-8  1.0e-8  ' '  0.0\n";
+    chem.water.replace(chem.water.find(acid), acid.size(), "'h+'     3  1.0e-8  1.0e-8  ' '  0.0\n");
+    ClosedBlock b;
+    b.x = {1e7, 0.03, 0.0, 50.0};
+    BlockSolute sol;
+    sol.primaries = "ca+2\nhco3-\n";
+    sol.minerals = "calcite\n";
+    const CaseRun c = run_case(b, sol, chem, "_untaken");
+    ASSERT_GE(c.bal.size(), 2u);
+    for (const InPlace& p : c.bal) EXPECT_LT(std::fabs(p.co2), 1e-9) << "the flow's CO2 stays 0";
+    const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol formed
+    const auto pend = pending_sources(c.dir / "savechem");
+    ASSERT_EQ(pend.size(), 1u);
+    const double u = untaken(c.dir);
+    EXPECT_GT(calcite, 1.0) << "the calcite takes the water's carbon";
+    EXPECT_NEAR(u + pend[0].co2 * b.vol, -kMwCO2 * calcite, 1e-6 * kMwCO2 * calcite);
+    const std::string screen = read_file(c.dir / "screen.txt");
+    EXPECT_NE(screen.find("NOTE: initial water   1 (zone   1, 1 elements) holds  5.0000E-02 mol/kg of dissolved "
+                          "carbon; the flow's brine holds  0.0000E+00 mol/kg"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("THAT THE FLOW COULD NOT TAKE"), std::string::npos);
+
+    // half way (the calcite has formed by then), and continued from the
+    // restart files: the continued run reports the count of the whole run
+    ClosedBlock b1 = b;
+    b1.timax = 0.5 * b.timax;
+    const CaseRun first = run_case(b1, sol, chem, "_untaken_first");
+    EXPECT_LT(untaken(first.dir), 0.5 * u);
+    ClosedBlock b2 = b;
+    b2.start = false;
+    const auto second = reactive_dir(b2.text(), sol.text(), chem.text(), "_untaken_second");
+    fs::copy_file(first.dir / "SAVE", second / "INCON");
+    fs::copy_file(first.dir / "savechem", second / "inchem");
+    ASSERT_EQ(run_binary(second), 0) << read_file(second / "screen.txt");
+    EXPECT_NEAR(untaken(second), u, 1e-9 * std::fabs(u)) << "the count of the whole run";
+}
+
 // Anhydrite turning into gypsum takes two waters per mole of gypsum out of the
 // solution: the flow's water falls by that much for each option that hands
 // water to the flow (2: the water of all reactions, 3: of the minerals), in
