@@ -13,7 +13,10 @@ What it does (data/README.md says why):
   an auxiliary basis species among the products is replaced by its own
   reaction (recursively), O2(g) by O2(aq), and log K changes accordingly.
 - log K on the data0 temperature grid as given (500.0000 marks a missing
-  value); the log K coefficients are left 0 so that the reader fits them.
+  value); the log K coefficients are left 0 so that the reader fits them,
+  except for CO2(g): its log K(T) coefficients and reaction volume are
+  fitted to the flow's CO2 solubility (co2_pressure_fit below), so that the
+  chemistry dissolves as much CO2 as the flow at storage pressures.
 - Ion size a0: the HKF81 effective electrostatic radius (see ION_RADII and
   effective_radius below), not the B-dot size of the data0 file.
 - Molecular weights and molar volumes from the data0 entries (where an entry
@@ -23,6 +26,8 @@ Species whose normal name is longer than 20 characters, or that share a
 normal name with an earlier species, are left out, with every reaction that
 needs them; so are reactions without any log K value.
 """
+import math
+import os
 import re
 import sys
 
@@ -276,7 +281,173 @@ def pitzer_section(path):
     return out
 
 
-def convert(data0, out):
+# ---- CO2(g): log K and reaction volume fitted to the flow's solubility --------
+#
+# The flow dissolves CO2 by its own mutual-solubility model (a Henry constant
+# with a pressure term, fugacity coefficients of the CO2-rich phase, activity
+# and salting-out factors); the chemistry by the equilibrium of CO2(g) with
+# CO2(aq), whose log K it corrects for pressure by a reaction volume:
+#     log K(T, P) = log K(T) - dV(T) (P - Ps) / (R T ln 10),
+#     log K(T) = c1 ln T + c2 + c3 T + c4/T + c5/T^2,
+#     dV(T) = d1 + d2 T + d3 T^2 + d4/T + d5/T^2  (cm3/mol),
+# with Ps = 1 bar up to 100 C and the water saturation pressure above, T in K.
+# The public log K of CO2(g) holds at 1 bar and carries no volume, so the
+# chemistry dissolves up to a third more CO2 than the flow at 300 bar.
+#
+# The targets are the flow's own solubility on a grid of T and P, written by
+# tools/co2_solubility_targets (a program that calls the flow's routine) into
+# tools/co2_solubility_targets.dat; re-run it after a change of the flow's
+# model. For each target point in pure water the log K that makes the
+# chemistry dissolve what the flow dissolves follows in closed form: with the
+# flow's fugacity coefficient phi and CO2 mole fraction y of the gas at total
+# pressure P, the chemistry's CO2(aq) is m_aq = f K(CO2(g))/K(CO2(aq)) / gamma,
+# f = phi y P, gamma the Drummond activity coefficient, and its dissolved
+# carbon m_aq + [HCO3-], [HCO3-] = sqrt(K(CO2(aq)) m_aq) (charge balance with
+# H+). c1..c5 and d1..d5 are the weighted least-squares fit of that log K,
+# linear in the ten coefficients: weight 1 at 25-150 C, CO2_HOT_WEIGHT at
+# 150-300 C (so that the curve stays close to the flow's up to the top of the
+# database), points between 99 and 109 C left out (there the flow blends two
+# models while handing the chemistry the fugacity coefficient of 109 C).
+# The fit keeps log K at 25 C and 1 bar within 0.01 of the public value.
+CO2_TARGETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "co2_solubility_targets.dat")
+CO2_FIT_RANGE = (25.0, 300.0)      # C
+CO2_CORE_RANGE = (25.0, 150.0)     # C, weight 1; the range the solubilities must agree over
+CO2_HOT_WEIGHT = 0.2
+CO2_BLEND = (99.0, 109.0)          # C, left out
+CO2_MAX_PRESSURE = 300.0           # bar
+R_CM3_BAR = 0.083144 * 1000.0      # as the chemistry's pressure correction has it
+MW_H2O_FLOW, MW_CO2_FLOW = 18.015268, 44.0098
+
+
+def lstsq(rows, rhs, weights):
+    """Weighted linear least squares by Householder QR (columns scaled to unit
+    root-mean-square first: the basis functions of T are nearly collinear)."""
+    m, n = len(rows), len(rows[0])
+    scale = [math.sqrt(sum(r[j] ** 2 for r in rows) / m) or 1.0 for j in range(n)]
+    a = [[r[j] / scale[j] * w for j in range(n)] for r, w in zip(rows, weights)]
+    b = [y * w for y, w in zip(rhs, weights)]
+    for k in range(n):
+        norm = math.sqrt(sum(a[i][k] ** 2 for i in range(k, m)))
+        if a[k][k] > 0:
+            norm = -norm
+        v = [0.0] * k + [a[i][k] for i in range(k, m)]
+        v[k] -= norm
+        vv = sum(x * x for x in v)
+        for j in range(k, n):
+            s = 2.0 * sum(v[i] * a[i][j] for i in range(k, m)) / vv
+            for i in range(k, m):
+                a[i][j] -= s * v[i]
+        s = 2.0 * sum(v[i] * b[i] for i in range(k, m)) / vv
+        for i in range(k, m):
+            b[i] -= s * v[i]
+    x = [0.0] * n
+    for i in reversed(range(n)):
+        x[i] = (b[i] - sum(a[i][j] * x[j] for j in range(i + 1, n))) / a[i][i]
+    return [xi / s for xi, s in zip(x, scale)]
+
+
+def logk_basis(tk):
+    return [math.log(tk), 1.0, tk, 1.0 / tk, 1.0 / tk ** 2]
+
+
+def volume_basis(tk):
+    return [1.0, tk, tk * tk, 1.0 / tk, 1.0 / tk ** 2]
+
+
+def regression_logk(temps, row):
+    """The five-term log K(T) the run's reader fits to a grid row (missing
+    values left out)."""
+    pts = [(t + 273.15, v) for t, v in zip(temps, row) if v is not None and v != MISSING]
+    return lstsq([logk_basis(tk) for tk, _ in pts], [v for _, v in pts], [1.0] * len(pts))
+
+
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def drummond_ln_gamma(tk, i):
+    """ln of the activity coefficient of CO2(aq) at ionic strength i."""
+    return (-1.0312 + 0.0012806 * tk + 255.9 / tk) * i - (0.4445 - 0.001606 * tk) * i / (i + 1.0)
+
+
+def read_co2_targets(path):
+    """Points (T, P, NaCl, XL, YG, phi, Psat) of the flow's solubility."""
+    pts = []
+    for line in open(path):
+        if line.strip() and not line.startswith("#"):
+            pts.append(tuple(float(x) for x in line.split()))
+    return pts
+
+
+class Co2Point:
+    """One target point: the flow's dissolved CO2 (mol/kg water) and what the
+    chemistry needs from the flow to dissolve its own."""
+
+    def __init__(self, t, p, nacl, xl, yg, phi, psat):
+        self.t, self.p, self.nacl, self.phi, self.psat = t, p, nacl, phi, psat
+        xs = nacl * 58.448 / (1000.0 + nacl * 58.448)
+        self.flow = xl / ((1.0 - xl) * (1.0 - xs)) / (MW_CO2_FLOW * 1e-3)
+        nw, nc = yg / MW_H2O_FLOW, (1.0 - yg) / MW_CO2_FLOW
+        self.fugacity = phi * nc / (nw + nc) * p
+        self.tk = t + 273.15
+        ps = 1.0 if t <= 100.0 else psat
+        self.pterm = (p - ps) / R_CM3_BAR / self.tk / 2.302585
+
+    def row(self):
+        return logk_basis(self.tk) + [-v * self.pterm for v in volume_basis(self.tk)]
+
+    def logk_needed(self, c_aq):
+        """log K of CO2(g) that makes the chemistry dissolve self.flow (pure water)."""
+        lk_aq = dot(c_aq, logk_basis(self.tk))
+        ka = 10.0 ** lk_aq
+        s = (-math.sqrt(ka) + math.sqrt(ka + 4.0 * self.flow)) / 2.0   # m_aq + sqrt(ka m_aq) = flow
+        m_aq = s * s
+        gamma = math.exp(drummond_ln_gamma(self.tk, math.sqrt(ka * m_aq)))
+        return math.log10(m_aq * gamma / self.fugacity) + lk_aq
+
+    def chemistry(self, coef, c_aq):
+        """The chemistry's dissolved carbon (mol/kg water, pure water) with coef."""
+        lk_aq = dot(c_aq, logk_basis(self.tk))
+        ka = 10.0 ** lk_aq
+        kh = 10.0 ** (dot(coef, self.row()) - lk_aq)
+        i = 0.0
+        for _ in range(30):
+            m_aq = kh * self.fugacity / math.exp(drummond_ln_gamma(self.tk, i))
+            i = math.sqrt(ka * m_aq)
+        return m_aq + i
+
+
+def co2_pressure_fit(temps, aq_row, gas_row, targets):
+    """log K(T) coefficients c1..c5 and reaction-volume coefficients d1..d5 of
+    CO2(g); prints how far the chemistry's solubility stays from the flow's."""
+    c_aq = regression_logk(temps, aq_row)
+    pts = [Co2Point(*p) for p in targets if p[2] == 0.0 and p[1] <= CO2_MAX_PRESSURE]
+    fit = [q for q in pts if CO2_FIT_RANGE[0] <= q.t <= CO2_FIT_RANGE[1] and not CO2_BLEND[0] < q.t < CO2_BLEND[1]]
+    weights = [1.0 if q.t <= CO2_CORE_RANGE[1] else CO2_HOT_WEIGHT for q in fit]
+    coef = lstsq([q.row() for q in fit], [q.logk_needed(c_aq) for q in fit], weights)
+    k25, public25 = dot(coef[:5], logk_basis(298.15)), gas_row[temps.index(25.0)]
+    if abs(k25 - public25) > 0.01:
+        sys.exit("CO2(g): fitted log K at 25 C is %.4f, the public value %.4f" % (k25, public25))
+    print("CO2(g) fitted to the flow's solubility: log K(25 C, 1 bar) %.4f (public %.4f)" % (k25, public25))
+    for lo, hi, what in ((CO2_CORE_RANGE[0], CO2_CORE_RANGE[1], "fitted, weight 1"),
+                         (CO2_BLEND[0], CO2_BLEND[1], "left out"),
+                         (CO2_CORE_RANGE[1], CO2_FIT_RANGE[1], "fitted, weight %g" % CO2_HOT_WEIGHT),
+                         (min(q.t for q in pts), CO2_CORE_RANGE[0], "not fitted")):
+        sel = [q for q in pts if lo <= q.t <= hi and (what == "left out") == (CO2_BLEND[0] < q.t < CO2_BLEND[1])]
+        if not sel:
+            continue
+        d = [(q.chemistry(coef, c_aq) / q.flow - 1.0, q) for q in sel]
+        lo_d, hi_d = min(d, key=lambda x: x[0]), max(d, key=lambda x: x[0])
+        print("  %5.1f-%5.1f C (%s): chemistry/flow - 1 from %+.1f %% (%g C, %g bar) to %+.1f %% (%g C, %g bar)"
+              % (lo, hi, what, 100 * lo_d[0], lo_d[1].t, lo_d[1].p, 100 * hi_d[0], hi_d[1].t, hi_d[1].p))
+    return coef[:5], coef[5:]
+
+
+def coef_text(x):
+    return "%.12g" % x
+
+
+def convert(data0, out, co2_targets=CO2_TARGETS):
     source = open(data0, encoding="latin-1").readline().strip()
     temps, bdot, species = parse_data0(data0)
     byname = {sp.name: sp for sp in species}
@@ -358,7 +529,7 @@ def convert(data0, out):
 
     skipped_reactions = []
 
-    def entry_lines(sp, head):
+    def entry_lines(sp, head, record3=None):
         r = expand(sp)
         if r is None or any(n not in normal for n in r[0]):
             skipped_reactions.append((sp.name, "a reactant outside the converted basis"))
@@ -370,7 +541,8 @@ def convert(data0, out):
         nn = normal[sp.name]
         pairs = "  ".join("%s '%s'" % (num(c), normal[n]) for n, c in comp.items())
         row = " ".join("500.0000" if v is None else kfmt(v) for v in logk)
-        return ["'%s' %s %d  %s" % (nn, head, len(comp), pairs), "'%s' %s" % (nn, row), "'%s' 0 0 0 0 0" % nn]
+        return ["'%s' %s %d  %s" % (nn, head, len(comp), pairs), "'%s' %s" % (nn, row),
+                "'%s' %s" % (nn, record3 or "0 0 0 0 0")]
 
     for sec in ("auxiliary basis species", "aqueous species"):
         for sp in species:
@@ -390,7 +562,11 @@ def convert(data0, out):
         if sp.section != "gases" or sp.name not in normal:
             continue
         d = GAS_DIAMETERS.get(normal[sp.name], DEFAULT_GAS_DIAMETER)
-        out_lines += entry_lines(sp, "%s %.3e" % (fmt(mw_of(sp), 3), d))
+        record3 = None
+        if sp.name == "CO2(g)":
+            c, dv = co2_pressure_fit(temps, expand(byname["CO2(aq)"])[1], expand(sp)[1], read_co2_targets(co2_targets))
+            record3 = " ".join(coef_text(x) for x in c + dv)
+        out_lines += entry_lines(sp, "%s %.3e" % (fmt(mw_of(sp), 3), d), record3)
     out_lines.append("'null'")
     out_lines.append("'end'")
     if any(l.startswith("ca combinations") for l in open(data0, encoding="latin-1")):

@@ -52,6 +52,22 @@ double sorption_ratio(const Run& r, i64 n, i64 i, double phi, double phisl) {
     return 0.0;
 }
 
+// The CO2(g) that the flow carries (its CO2 component): the chemistry takes
+// its pressure from the flow's gas phase and its dissolved CO2 from the
+// flow's at the start of every step.
+bool flow_co2_gas(const Run& r, i64 j) {
+    const auto& s = r.chs;
+    return j == s.co2_gene1 && s.co2_gene >= 1 && r.cpl.co2m_flumu == 1 && s.gasfix.flag(j) == 0;
+}
+
+// The CO2(g) of block n (mol per litre of medium) as the chemistry takes it
+// over from the flow's gas phase before the chemistry of the step.
+double flow_gas(const Run& r, i64 n, i64 j) {
+    const auto& cp = r.cpl;
+    const double g = cp.gasfac(n);
+    return g > 0.0 ? r.chs.trangas3(n, j) * cp.phisat(n, 2) / g : 0.0;
+}
+
 // Adds the inventory of every block: the state at the start of the step
 // (`initial`) or now.
 void inventory(Account& ac, bool initial) {
@@ -82,7 +98,12 @@ void inventory(Account& ac, bool initial) {
             ac.spread(ci.ichemnode.min, ci.chemnode.min_stq, g, V * 1000.0 * m, sol);
         }
         // gas concentrations are per litre of medium
-        for (i64 j = 1; j <= c.ngas; ++j) ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, V * 1000.0 * cg.gas(n, j), gas);
+        // the flow's CO2 gas enters the initial inventory as the step's
+        // chemistry found it, before it dissolved some of it
+        for (i64 j = 1; j <= c.ngas; ++j) {
+            const double g = initial && flow_co2_gas(r, j) ? flow_gas(r, n, j) : cg.gas(n, j);
+            ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, j, V * 1000.0 * g, gas);
+        }
         // surface complexes are per kg of the block's water; the initial
         // inventory takes them as they stood at the start of the step, which
         // the first step's chemistry has already changed
@@ -166,6 +187,31 @@ void sources(Account& ac, double dt) {
     }
 }
 
+// The CO2 the flow handed the chemistry at the start of the step: what the
+// CO2 exchange added to the dissolved totals or took from them, and the
+// change of the CO2 gas taken over from the flow's gas phase since the end of
+// the last step. Gas input where a block gained carbon, gas output where it
+// lost it.
+void handed_co2(Account& ac) {
+    Run& r = ac.r;
+    const i64 g = r.chs.co2_gene1;
+    if (g < 1 || g > r.chin.ichemnode.gas.dim1() || !flow_co2_gas(r, g)) return;
+    const auto& cp = r.cpl;
+    const auto& ci = r.chin;
+    const bool exchanged = cp.co2_handed.size() >= r.flw.transpor1;
+    const bool gas_start = cp.gascons1.dim1() >= r.flw.transpor1 && cp.gascons1.dim2() >= g;
+    for (i64 n = 1; n <= r.flw.transpor1; ++n) {
+        const double V = r.drv.e3(n);
+        if (V >= BOUNDARY || V <= 0.0) continue;
+        double h = exchanged ? cp.co2_handed(n) * cp.phisatold(n, 1) * V * 1000.0 : 0.0;
+        if (gas_start) h += (flow_gas(r, n, g) - cp.gascons1(n, g)) * V * 1000.0;
+        if (h > 0.0)
+            ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, g, h, GAS_IN);
+        else if (h < 0.0)
+            ac.spread(ci.ichemnode.gas, ci.chemnode.gas_stq, g, -h, GAS_OUT);
+    }
+}
+
 }  // namespace
 
 void compute_mass(Run& r, i64 ncall, double dt) {
@@ -181,6 +227,8 @@ void compute_mass(Run& r, i64 ncall, double dt) {
     // The initial inventory is the state before this step, so its sinks and
     // sources count as well.
     sources(ac, dt);
+    // the first step's inventory already holds what the flow handed over
+    if (ncall > 1) handed_co2(ac);
 }
 
 void write_mass(Run& r) {

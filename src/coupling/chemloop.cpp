@@ -58,6 +58,13 @@ bool carbonate(const Run& r, i64 i) {
                                                             : carbonate(r.chin.names(i));
 }
 
+// The CO2 gas that the flow carries: its pressure is the flow's, not the solve's.
+bool flow_co2_gas(const Run& r, i64 g) {
+    if (r.cpl.co2m_flumu != 1) return false;
+    const std::string& name = r.chin.names(chem_input::NAMES_GAS + g);
+    return name == "co2(g)" || name == "CO2(g)";
+}
+
 // The carbon (of the carbonate primaries) and the water of a block's fluid,
 // solution and gas together, per litre of liquid.
 struct FluidTotals {
@@ -308,13 +315,19 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     if (later)
         for (i64 i = 1; i <= npri; ++i)
             if (i != iw) w.tt(i) -= cp.esrc(n, i) + cg.rsource(n, i);
-    for (i64 g = 1; g <= ngas; ++g)
+    // A gas whose pressure the solve sets starts a later pass from the last
+    // pass's gas, which holds that pass's exchange with the solution: it is
+    // taken out again. The flow's CO2 gas starts every pass from the flow's
+    // pressure, which holds no such exchange.
+    for (i64 g = 1; g <= ngas; ++g) {
+        const bool from_flow = flow_co2_gas(r, g);
         for (i64 q = 1; q <= ci.ichemnode.gas(g, 1); ++q) {
             const i64 s = ci.ichemnode.gas(g, 1 + q);
             const double nu = ci.chemnode.gas_stq(g, q);
             if (c.phisl > 0.0) w.tt(s) += nu * cg.gas(n, g) / c.phisl;
-            if (later) w.tt(s) -= nu * cp.trangas5(n, g);
+            if (later && !from_flow) w.tt(s) -= nu * cp.trangas5(n, g);
         }
+    }
     // the carbon and the water of the fluid (solution and gas) before the
     // reactions: what the reactions add to them is what the flow receives
     const FluidTotals fluid_start = fluid_before(r, w);
@@ -602,8 +615,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
             cs.dhreact.gas(n, g) = w.dh_gas(g);
             if (c.phisl > 0.0) heat += w.dh_gas(g) * (w.cmg(g) - old / c.phisl);
         }
-        const std::string& gname = ci.names(chem_input::NAMES_GAS + g);
-        if (!(co2_flow && (gname == "co2(g)" || gname == "CO2(g)"))) cs.trangas3(n, g) = w.pgas(g);
+        if (!flow_co2_gas(r, g)) cs.trangas3(n, g) = w.pgas(g);
     }
     auto& dh = r.cpl.dhreactsum;
     if (dh.size() >= n) dh(n) = (mopr12 >= 1 && r.drv.e3(n) < 1e20) ? r.drv.e3(n) * 1000.0 * h2o_kgl * c.phisl * heat : 0.0;

@@ -111,6 +111,10 @@ struct Storage {
     Arr<double> trangas4;             // right-hand side of the gas being transported
     Arr2<double> gasinj;              // (s, j) moles of gas j injected at source s in the step
     Arr2<double> ut_sink;             // (s, i) transported total of component i at the element of source s
+    // carbon the CO2 exchange of the step gave each block's totals (mol per
+    // litre of liquid, in units of the CO2(g) reaction; < 0 taken): the
+    // flow's CO2 handed to the chemistry, for the mass balance
+    Arr<double> co2_handed;
 
     // dry-out: (n, 1) 1 when the block is treated as dry in this step;
     // (n, 1 + i) residue of component i collected in this step, mol/L medium

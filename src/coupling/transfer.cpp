@@ -35,6 +35,7 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
     auto& cp = r.cpl;
     const i64 liq = r.fl.parnp[1], gas = r.fl.parnp[2], nb = d.nn.nb;
     const double smin = r.chin.constraints(1), mco2 = co2_g_per_mol(r);
+    const bool record = cp.co2_handed.size() >= d.nn.nel;
     parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const double xco2 = d.nn.nk >= 3 ? phase_word(r, n, liq, nb + 3) : 0.0;
         const double dc = cp.wdensity(n, 1) * 1000.0 * xco2 / mco2 - cs.utold(n, co2.carrier);
@@ -61,6 +62,7 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
                 cs.utold(n, s) += nu * dc;
                 cs.ut(n, s) = cs.utold(n, s);
             }
+        if (record) cp.co2_handed(n) = add ? dc : 0.0;
         double& stored = pco2(n, co2.gas);
         if (P > stored || co2.zone_entries != 1) stored = P;
     });

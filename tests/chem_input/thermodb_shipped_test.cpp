@@ -326,6 +326,36 @@ TEST(ShippedThermoDb, DawsoniteHasTheMolarVolumeOfItsCrystalStructure) {
     EXPECT_DOUBLE_EQ(d.minprop(1, 2), 0.05869);
 }
 
+// CO2(g) carries a pressure correction fitted to the flow's CO2 solubility
+// (log K coefficients and a reaction volume) in both shipped databases; at
+// 25 C and 1 bar, where the correction vanishes, its log K stays within 0.01
+// of the public value: -7.8136 for CO2(g) = H+ + HCO3- - H2O in data0.com.V8.R6
+// and in data0.ypf.R2 (LLNL), the files not being part of a clone.
+TEST(ShippedThermoDb, Co2GasKeepsThePublicLogKAt25CAnd1Bar) {
+    for (const std::string file : {"thermok.dat", "thermok_pitzer.dat"}) {
+        SCOPED_TRACE(file);
+        dbtest::TestRun t;
+        auto& d = t.r->chin;
+        t.write("thermok.dat", dbtest::read_text(std::string(KX_SOURCE_DIR) + "/data/" + file));
+        if (file == "thermok_pitzer.dat") t.r->drv.mop_react.mopr[21] = 1;
+        t.set_names(0, {"h2o", "h+", "hco3-"});
+        d.solute11(1) = 3;
+        d.solute11(2) = 3;
+        t.set_names(ci::NAMES_GAS, {"co2(g)"});
+        d.ichemcons(4) = 1;
+        d.aqxs = 0;
+        ci::readtherm_kx(*t.r);
+        ASSERT_TRUE(t.log_has("   --> Finished reading thermodynamic database"));
+        const auto& c = d.chemnode.gas_logk;
+        const double tk = 298.15;
+        const double k25 = c(1, 1) * std::log(tk) + c(1, 2) + c(1, 3) * tk + c(1, 4) / tk + c(1, 5) / (tk * tk) +
+                           c(1, 6) * tk * tk;
+        EXPECT_NEAR(k25, -7.8136, 0.01);
+        // the volume term that corrects log K for pressure is read
+        EXPECT_NE(d.chemnode.gas_vol(1, 1), 0.0);
+    }
+}
+
 // The minerals of a shipped database without a molar volume (written as 0),
 // and what data/README.md and README.md say of them.
 std::vector<std::string> readme_list(const std::vector<std::string>& readme, const std::string& file, std::size_t& count) {

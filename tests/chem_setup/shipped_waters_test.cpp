@@ -20,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "chem_input/db_common.hpp"
 #include "init_fixture.hpp"
@@ -99,11 +103,33 @@ void one_block(inittest::InitRun& t) {
     r.flw.phirct.resize(1, 2, 0.3);
 }
 
+// log K of co2(g) in the shipped database at T (C) and P (bar), from its
+// coefficient record: log K(T) less the reaction volume's pressure term,
+// measured from 1 bar below 100 C.
+double co2_gas_logk(double t, double p) {
+    std::ifstream in(std::string(KX_SOURCE_DIR) + "/data/thermok.dat");
+    int seen = 0;
+    std::vector<double> c;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("'co2(g)' ", 0) == 0 && ++seen == 3) {
+            std::istringstream f(l.substr(9));
+            for (double v; f >> v;) c.push_back(v);
+        }
+    EXPECT_EQ(c.size(), 10u);
+    c.resize(10, 0.0);
+    const double tk = t + 273.15;
+    const double dv = c[5] + c[6] * tk + c[7] * tk * tk + c[8] / tk + c[9] / (tk * tk);
+    EXPECT_LT(t, 100.0);
+    return c[0] * std::log(tk) + c[1] + c[2] * tk + c[3] / tk + c[4] / (tk * tk) -
+           dv * (p - 1.0) / (83.144 * tk * std::log(10.0));
+}
+
 TEST(ShippedWaters, CarbonDioxideAtHighPressureFollowsHenryWithItsFugacityCoefficient) {
     // 25 C, total and CO2 pressure 10^1.5 = 31.6 bar, pH 4: dissolved CO2 is
-    // K_H f with log K_H = log K(co2(g)) - log K(co2(aq)) = -7.8136 + 6.3447 of
-    // the database (Henry's constant 10^-1.47 mol/kg/bar) and f = phi P; phi of
-    // CO2 at 25 C and 31.6 bar is 0.83 (Span and Wagner 1996), ideal 1.
+    // K_H f with log K_H = log K(co2(g)) - log K(co2(aq)), log K(co2(g)) at 25 C
+    // and 31.6 bar with the database's pressure correction and log K(co2(aq))
+    // = -6.3447 (Henry's constant near 10^-1.5 mol/kg/bar), and f = phi P; phi
+    // of CO2 at 25 C and 31.6 bar is 0.83 (Span and Wagner 1996), ideal 1.
     inittest::InitRun t;
     one_block(t);
     t.run("# co2\nWater under CO2\n#\n'h2o' 0\n'h+' 0\n'hco3-' 0\n*\n*\n'co2(aq)'\n'oh-'\n'co3-2'\n*\n*\n"
@@ -115,7 +141,7 @@ TEST(ShippedWaters, CarbonDioxideAtHighPressureFollowsHenryWithItsFugacityCoeffi
     ASSERT_TRUE(kx::chem_input::same_name(ci.names(46), "co2(aq)"));
     EXPECT_NEAR(std::log10(cs.trangas3(1, 1)), 1.5, 1e-8);
     const double co2 = cs.chemgrid.conc(1, ci.solute11(1) + 1);
-    const double phi = co2 / (std::pow(10.0, -7.8136 + 6.3447) * std::pow(10.0, 1.5));
+    const double phi = co2 / (std::pow(10.0, co2_gas_logk(25.0, 31.6227766) + 6.3447) * std::pow(10.0, 1.5));
     EXPECT_NEAR(phi, 0.83, 0.03) << co2;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "common/messages.hpp"
 #include "common/record_file.hpp"
@@ -256,4 +258,30 @@ TEST(RedlichKwong, HermiteAndPolynomialHelpers) {
     enth_ft(hh2, hc2, 298.16);
     EXPECT_NEAR((hh2 - hh) / 0.01, 33.58, 0.5);
     EXPECT_NEAR((hc2 - hc) / 0.01, 37.12, 0.5);
+}
+
+// The table to which the shipped databases' CO2(g) is fitted
+// (tools/co2_solubility_targets.dat) is the flow's solubility as it stands:
+// a change of the flow's model calls for a new table and a new fit.
+TEST(MutualSolubility, FitTargetsOfTheDatabasesAreTheFlowsSolubility) {
+    std::ifstream in(std::string(KX_SOURCE_DIR) + "/tools/co2_solubility_targets.dat");
+    ASSERT_TRUE(in) << "tools/co2_solubility_targets.dat";
+    static const Co2Table none;
+    int points = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        double T, P, m, xl, yg, phi, psat;
+        ASSERT_TRUE(f >> T >> P >> m >> xl >> yg >> phi >> psat) << line;
+        SolubilityOut o;
+        pvtcx(none, 0, T, P * 1e5, xs_of(m), o);
+        double ps = 0;
+        ASSERT_TRUE(sat(T, ps));
+        EXPECT_NEAR(o.xl, xl, 1e-8 * xl) << line;
+        EXPECT_NEAR(o.yg, yg, 1e-8 * yg) << line;
+        EXPECT_NEAR(o.fuga, phi, 1e-8 * phi) << line;
+        EXPECT_NEAR(ps / 1e5, psat, 1e-8 * psat) << line;
+        ++points;
+    }
+    EXPECT_GT(points, 500);
 }

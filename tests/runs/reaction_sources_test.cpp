@@ -521,3 +521,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"heat_mode1_first_step", 3, 0, 1, true},
                       RestartCase{"porosity_option1_mode2", 4, 1, 2}, RestartCase{"porosity_option1_mode0", 4, 1, 0}),
     [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
+// CO2 injected into a closed block over a calcite-bearing brine: the flow
+// hands its CO2 to the chemistry at every step (the dissolved CO2 through the
+// exchange, the gas through the CO2 partial pressure), and the chemistry's
+// balance counts it as gas input (or output, where the exchange takes carbon
+// away). Nothing leaves the block, so the balance closes. The chemistry's
+// carbon follows the flow's CO2, which grows by the CO2 injected after the
+// first step (that of the first step is in the initial inventory) and, with
+// the reaction sources on, by what the calcite gave; without them the
+// exchange takes the calcite's carbon away again.
+TEST(ReactionSources, MassBalanceCountsTheCo2TheFlowHandsTheChemistry) {
+    constexpr double kMwFlow = 0.0440098;   // kg/mol, the flow's CO2
+    struct Case {
+        int opt, mode;
+        bool gas;
+    };
+    const Case cases[] = {{1, 2, true}, {2, 0, true}, {0, 2, true}, {1, 2, false}, {1, 0, false}};
+    for (const Case& k : cases) {
+        const std::string what = "option " + std::to_string(k.opt) + ", mode " + std::to_string(k.mode) +
+                                 (k.gas ? ", gas at the start" : ", brine only at the start");
+        ClosedBlock b;
+        const double rate = 2e-5;   // kg/s of CO2
+        b.gener = "A   1inj 1" + std::string(25, ' ') + "COM3 " + rr(rate) + "\n";
+        if (!k.gas) b.x = {1e7, 0.03, 0.005, 50.0};   // 0.5 % CO2 dissolved, no gas until the brine is saturated
+        b.mopr = "0000009400";                        // MOPR(8) = 4: the mass balance file
+        BlockSolute sol;
+        sol.ico2 = k.opt;
+        sol.mode = k.mode;
+        sol.primaries = "ca+2\nhco3-\n";
+        sol.minerals = "calcite\n";
+        const CaseRun c = run_case(b, sol, calcite_co2(),
+                                   "_handed_" + std::to_string(k.opt) + std::to_string(k.mode) + (k.gas ? "g" : "l"));
+        const double injected = rate * b.timax / kMwFlow;   // mol of carbon
+        const double later = injected * (1.0 - b.dt / b.timax);
+        const double released = -last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;
+        const auto rows = last_moles(c.dir / "mbalance.out");
+        ASSERT_TRUE(rows.count("hco3-")) << what;
+        const BalanceRow& h = rows.at("hco3-");
+        EXPECT_NEAR(h.gas_in - h.gas_out, later - (k.opt == 0 ? released : 0.0), 0.03 * injected) << what;
+        const auto last = last_balance(c.dir / "mbalance.out");
+        EXPECT_LE(std::fabs(last.at("hco3-").second), 0.01 * injected) << what;
+        expect_balance_closes(c.dir / "mbalance.out", {"ca+2", "hco3-"}, 1e-6, what);
+    }
+}

@@ -209,6 +209,30 @@ inline std::map<std::string, std::pair<double, double>> last_balance(const fs::p
     return last;
 }
 
+// The columns of the last report's first table of a mass balance file, by
+// component: Aq_Input, Aq_Output, Gas_Input, Gas_Output, the initial and the
+// current aqueous, solid and gas inventories, the dry-out total and maximum.
+struct BalanceRow {
+    double aq_in = 0, aq_out = 0, gas_in = 0, gas_out = 0;
+    double aq0 = 0, solid0 = 0, gas0 = 0, aq = 0, solid = 0, gas = 0, dry = 0, dry_max = 0;
+};
+inline std::map<std::string, BalanceRow> last_moles(const fs::path& p) {
+    const auto L = read_lines(p);
+    std::map<std::string, BalanceRow> last;
+    for (std::size_t i = 0; i < L.size(); ++i)
+        if (L[i].find("Total Moles    ") != std::string::npos && L[i].find("Balances") == std::string::npos)
+            for (std::size_t j = i + 5; j < L.size() && !L[j].empty(); ++j) {
+                std::istringstream in(L[j]);
+                std::string name;
+                std::string v[12];
+                in >> name;
+                for (auto& x : v) in >> x;
+                last[name] = {real_of(v[0]), real_of(v[1]), real_of(v[2]), real_of(v[3]), real_of(v[4]), real_of(v[5]),
+                              real_of(v[6]), real_of(v[7]), real_of(v[8]), real_of(v[9]), real_of(v[10]), real_of(v[11])};
+            }
+    return last;
+}
+
 // The last balance report of a mass balance file closes for each species:
 // its Input+Initial is positive and its Difference within rel of it.
 inline void expect_balance_closes(const fs::path& p, std::initializer_list<const char*> species, double rel,

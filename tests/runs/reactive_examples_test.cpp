@@ -152,18 +152,21 @@ TEST(ReactiveExamples, Co2InPlaceIsInjectedPlusTheCarbonatesCarbon) {
     EXPECT_NEAR(grown, injected + b.released, 1e-3 * injected);
 
     // the two solubility models the README compares: in the wet part of the
-    // plume the chemistry's dissolved carbon lies 10 to 25 % above the flow's
-    // dissolved CO2; ahead of the plume both hold the brine's 5e-3 mol/kg
+    // plume the flow and the chemistry dissolve the same CO2 (within 2 %), and
+    // the chemistry's dissolved carbon holds besides at most the bicarbonate
+    // that balances the calcium and magnesium of the dissolving carbonates;
+    // ahead of the plume both hold the brine's 5e-3 mol/kg
     const PlotFile gas = plot_file(dir / "gas.tec"), aq = plot_file(dir / "aqu.tec");
     const auto sg = snapshot(gas, 1.5779e7, "SatGas"), flow = snapshot(gas, 1.5779e7, "Conc"),
-               chem = snapshot(aq, 1.5779e7, "t_hco3-");
+               chem = snapshot(aq, 1.5779e7, "t_hco3-"), ca = snapshot(aq, 1.5779e7, "t_ca+2"),
+               mg = snapshot(aq, 1.5779e7, "t_mg+2");
     ASSERT_EQ(sg.size(), 50u);
     int wet = 0, ahead = 0;
     for (std::size_t n = 0; n < 50; ++n) {
         if (sg[n] > 0.1 && sg[n] < 0.9) {
             ++wet;
-            EXPECT_GT(chem[n], 1.10 * flow[n]) << n;
-            EXPECT_LT(chem[n], 1.25 * flow[n]) << n;
+            EXPECT_GT(chem[n], 0.98 * flow[n]) << n;
+            EXPECT_LT(chem[n], 1.02 * flow[n] + 2.0 * (ca[n] + mg[n])) << n;
         } else if (sg[n] == 0.0 && n > 40) {
             ++ahead;
             EXPECT_NEAR(flow[n], 5e-3, 1e-4) << n;
