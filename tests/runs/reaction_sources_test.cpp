@@ -532,7 +532,6 @@ INSTANTIATE_TEST_SUITE_P(
 // the reaction sources on, by what the calcite gave; without them the
 // exchange takes the calcite's carbon away again.
 TEST(ReactionSources, MassBalanceCountsTheCo2TheFlowHandsTheChemistry) {
-    constexpr double kMwFlow = 0.0440098;   // kg/mol, the flow's CO2
     struct Case {
         int opt, mode;
         bool gas;
@@ -553,7 +552,7 @@ TEST(ReactionSources, MassBalanceCountsTheCo2TheFlowHandsTheChemistry) {
         sol.minerals = "calcite\n";
         const CaseRun c = run_case(b, sol, calcite_co2(),
                                    "_handed_" + std::to_string(k.opt) + std::to_string(k.mode) + (k.gas ? "g" : "l"));
-        const double injected = rate * b.timax / kMwFlow;   // mol of carbon
+        const double injected = rate * b.timax / kMwCO2;   // mol of carbon
         const double later = injected * (1.0 - b.dt / b.timax);
         const double released = -last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;
         const auto rows = last_moles(c.dir / "mbalance.out");
