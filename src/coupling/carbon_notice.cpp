@@ -72,7 +72,8 @@ void carbon_coupling_notices(Run& r) {
                          " mol/kg of dissolved carbon; the flow's brine holds " + ES(k.flow, 11, 4) +
                          " mol/kg of dissolved CO2 at element " + fmt::A(d.e1(k.at), 5),
                      "       minerals that take this water's carbon will not draw it from the flow: the CO2 sinks the "
-                     "flow could not take are reported with its balances"});
+                     "flow could not take are reported with its balances",
+                     "       (give the flow's brine that carbon as dissolved CO2 to couple it)"});
         }
     }
 
