@@ -291,32 +291,45 @@ def pitzer_section(path):
 #     log K(T) = c1 ln T + c2 + c3 T + c4/T + c5/T^2,
 #     dV(T) = d1 + d2 T + d3 T^2 + d4/T + d5/T^2  (cm3/mol),
 # with Ps = 1 bar up to 100 C and the water saturation pressure above, T in K.
-# The public log K of CO2(g) holds at 1 bar and carries no volume, so the
-# chemistry dissolves up to a third more CO2 than the flow at 300 bar.
+# The public log K of CO2(g) holds at 1 bar and carries no volume, so that the
+# chemistry would dissolve up to a third more CO2 than the flow at 300 bar.
 #
-# The targets are the flow's own solubility on a grid of T and P, written by
-# tools/co2_solubility_targets (a program that calls the flow's routine) into
-# tools/co2_solubility_targets.dat; re-run it after a change of the flow's
-# model. For each target point in pure water the log K that makes the
-# chemistry dissolve what the flow dissolves follows in closed form: with the
-# flow's fugacity coefficient phi and CO2 mole fraction y of the gas at total
-# pressure P, the chemistry's CO2(aq) is m_aq = f K(CO2(g))/K(CO2(aq)) / gamma,
-# f = phi y P, gamma the Drummond activity coefficient, and its dissolved
-# carbon m_aq + [HCO3-], [HCO3-] = sqrt(K(CO2(aq)) m_aq) (charge balance with
-# H+). c1..c5 and d1..d5 are the weighted least-squares fit of that log K,
-# linear in the ten coefficients: weight 1 at 25-150 C, CO2_HOT_WEIGHT at
-# 150-300 C (so that the curve stays close to the flow's up to the top of the
-# database), points between 99 and 109 C left out (there the flow blends two
-# models while handing the chemistry the fugacity coefficient of 109 C).
-# The fit keeps log K at 25 C and 1 bar within 0.01 of the public value.
+# The targets are the flow's own solubility on a grid of T, P and NaCl,
+# written by tools/co2_solubility_targets (a program that calls the flow's
+# routine) into tools/co2_solubility_targets.dat; re-run it, then this
+# converter, after a change of the flow's model. At each target point the log
+# K that makes the chemistry dissolve what the flow dissolves follows in
+# closed form: with the flow's fugacity coefficient phi and CO2 mole fraction
+# y of the gas at total pressure P, the chemistry's CO2(aq) is
+# m_aq = f K(CO2(g)) / K(CO2(aq)) / gamma, f = phi y P, gamma its activity
+# coefficient, and its dissolved carbon m_aq + [HCO3-] with
+# [HCO3-] = sqrt(K(CO2(aq)) m_aq) (charge balance with H+).
+# gamma: in pure water the Drummond coefficient of the default activity model
+# (at the ionic strength of H+ and HCO3-, 1 within 1e-3); in NaCl brines the
+# Pitzer model's ln gamma = 2 lambda(CO2(aq)-Na+) m + 2 lambda(CO2(aq)-Cl-) m
+# + zeta(CO2(aq)-Na+-Cl-) m^2 with the database's own parameters, so that the
+# Pitzer database is fitted over 0-1 mol/kg NaCl (up to 150 C). In the default
+# model the ionic strength that enters the Drummond coefficient follows from
+# the speciation (Na+ and Cl- pair into NaCl(aq)), which has no closed form;
+# its fit takes pure water, where the activity models and the flow's
+# salting-out do not enter.
+# c1..c5 and d1..d5 are the weighted least-squares fit of that log K, linear in
+# the ten coefficients: weight 1 at 25-150 C, CO2_HOT_WEIGHT at 150-300 C (so
+# that the curve stays near the flow's up to the top of the database), points
+# between 99 and 109 C left out (there the flow blends two models while handing
+# the chemistry the fugacity coefficient of 109 C), and the public log K at
+# 25 C and 1 bar as one more point of weight CO2_ANCHOR_WEIGHT; the result must
+# keep that log K within 0.01 of the public value.
 CO2_TARGETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "co2_solubility_targets.dat")
 CO2_FIT_RANGE = (25.0, 300.0)      # C
-CO2_CORE_RANGE = (25.0, 150.0)     # C, weight 1; the range the solubilities must agree over
-CO2_HOT_WEIGHT = 0.2
+CO2_CORE_RANGE = (25.0, 150.0)     # C, weight 1: the range over which the solubilities must agree
+CO2_HOT_WEIGHT = 0.3
+CO2_ANCHOR_WEIGHT = 5.0
 CO2_BLEND = (99.0, 109.0)          # C, left out
 CO2_MAX_PRESSURE = 300.0           # bar
+CO2_BRINES = (0.5, 1.0)            # mol/kg NaCl of the Pitzer fit
 R_CM3_BAR = 0.083144 * 1000.0      # as the chemistry's pressure correction has it
-MW_H2O_FLOW, MW_CO2_FLOW = 18.015268, 44.0098
+MW_H2O_FLOW, MW_CO2_FLOW, MW_NACL_FLOW = 18.015268, 44.0098, 58.448
 
 
 def lstsq(rows, rhs, weights):
@@ -354,6 +367,10 @@ def volume_basis(tk):
     return [1.0, tk, tk * tk, 1.0 / tk, 1.0 / tk ** 2]
 
 
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
 def regression_logk(temps, row):
     """The five-term log K(T) the run's reader fits to a grid row (missing
     values left out)."""
@@ -361,13 +378,43 @@ def regression_logk(temps, row):
     return lstsq([logk_basis(tk) for tk, _ in pts], [v for _, v in pts], [1.0] * len(pts))
 
 
-def dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
-
-
 def drummond_ln_gamma(tk, i):
-    """ln of the activity coefficient of CO2(aq) at ionic strength i."""
+    """ln of the default model's activity coefficient of CO2(aq) at ionic strength i."""
     return (-1.0312 + 0.0012806 * tk + 255.9 / tk) * i - (0.4445 - 0.001606 * tk) * i / (i + 1.0)
+
+
+def pitzer_parameter(path, members, kind):
+    """The six temperature coefficients a1..a6 of one Pitzer parameter of a
+    data0 file (kind 'lambda' or 'zeta' of the listed species), or None."""
+    lines = open(path, encoding="latin-1").read().split("\n")
+    for i, l in enumerate(lines[:-1]):
+        if l.split() == members and lines[i + 1].strip() == kind + ":":
+            a = [0.0] * 6
+            for t in lines[i + 2:i + 8]:
+                m = re.match(r"\s*a([1-6])\s*=\s*(\S+)", t)
+                if m:
+                    a[int(m.group(1)) - 1] = float(m.group(2))
+            return a
+    return None
+
+
+def pitzer_value(a, tk):
+    """A Pitzer parameter at tk from a1..a6 (reference 298.15 K)."""
+    u = [1.0, 1.0 / tk - 1.0 / 298.15, math.log(tk / 298.15), tk - 298.15, tk * tk - 298.15 ** 2,
+         1.0 / tk ** 2 - 1.0 / 298.15 ** 2]
+    return dot(a, u)
+
+
+def pitzer_co2_salting(path):
+    """ln gamma(T, m) of CO2(aq) in a NaCl brine of molality m by the Pitzer
+    parameters of a data0 file; None when the file has none."""
+    lam_na = pitzer_parameter(path, ["CO2(aq)", "Na+"], "lambda")
+    if lam_na is None:
+        return None
+    lam_cl = pitzer_parameter(path, ["CO2(aq)", "Cl-"], "lambda") or [0.0] * 6
+    zeta = pitzer_parameter(path, ["CO2(aq)", "Na+", "Cl-"], "zeta") or [0.0] * 6
+    return lambda tk, m: (2.0 * (pitzer_value(lam_na, tk) + pitzer_value(lam_cl, tk)) * m
+                          + pitzer_value(zeta, tk) * m * m)
 
 
 def read_co2_targets(path):
@@ -380,12 +427,12 @@ def read_co2_targets(path):
 
 
 class Co2Point:
-    """One target point: the flow's dissolved CO2 (mol/kg water) and what the
-    chemistry needs from the flow to dissolve its own."""
+    """One target point: the flow's dissolved CO2 (mol/kg water) and the
+    conditions under which the chemistry dissolves its own."""
 
     def __init__(self, t, p, nacl, xl, yg, phi, psat):
-        self.t, self.p, self.nacl, self.phi, self.psat = t, p, nacl, phi, psat
-        xs = nacl * 58.448 / (1000.0 + nacl * 58.448)
+        self.t, self.p, self.nacl = t, p, nacl
+        xs = nacl * MW_NACL_FLOW / (1000.0 + nacl * MW_NACL_FLOW)
         self.flow = xl / ((1.0 - xl) * (1.0 - xs)) / (MW_CO2_FLOW * 1e-3)
         nw, nc = yg / MW_H2O_FLOW, (1.0 - yg) / MW_CO2_FLOW
         self.fugacity = phi * nc / (nw + nc) * p
@@ -396,50 +443,64 @@ class Co2Point:
     def row(self):
         return logk_basis(self.tk) + [-v * self.pterm for v in volume_basis(self.tk)]
 
-    def logk_needed(self, c_aq):
-        """log K of CO2(g) that makes the chemistry dissolve self.flow (pure water)."""
+    def ln_gamma(self, salting, ionic):
+        return salting(self.tk, self.nacl) if self.nacl > 0.0 else drummond_ln_gamma(self.tk, ionic)
+
+    def logk_needed(self, c_aq, salting):
+        """log K of CO2(g) that makes the chemistry dissolve self.flow."""
         lk_aq = dot(c_aq, logk_basis(self.tk))
         ka = 10.0 ** lk_aq
         s = (-math.sqrt(ka) + math.sqrt(ka + 4.0 * self.flow)) / 2.0   # m_aq + sqrt(ka m_aq) = flow
         m_aq = s * s
-        gamma = math.exp(drummond_ln_gamma(self.tk, math.sqrt(ka * m_aq)))
+        gamma = math.exp(self.ln_gamma(salting, math.sqrt(ka * m_aq)))
         return math.log10(m_aq * gamma / self.fugacity) + lk_aq
 
-    def chemistry(self, coef, c_aq):
-        """The chemistry's dissolved carbon (mol/kg water, pure water) with coef."""
+    def chemistry(self, coef, c_aq, salting):
+        """The chemistry's dissolved carbon (mol/kg water) with coef."""
         lk_aq = dot(c_aq, logk_basis(self.tk))
         ka = 10.0 ** lk_aq
         kh = 10.0 ** (dot(coef, self.row()) - lk_aq)
         i = 0.0
         for _ in range(30):
-            m_aq = kh * self.fugacity / math.exp(drummond_ln_gamma(self.tk, i))
+            m_aq = kh * self.fugacity / math.exp(self.ln_gamma(salting, i))
             i = math.sqrt(ka * m_aq)
         return m_aq + i
 
 
-def co2_pressure_fit(temps, aq_row, gas_row, targets):
+def co2_pressure_fit(temps, aq_row, gas_row, targets, salting=None):
     """log K(T) coefficients c1..c5 and reaction-volume coefficients d1..d5 of
-    CO2(g); prints how far the chemistry's solubility stays from the flow's."""
+    CO2(g), fitted in pure water and, given the Pitzer salting-out function
+    salting, in the brines of CO2_BRINES; prints how far the chemistry's
+    solubility stays from the flow's."""
     c_aq = regression_logk(temps, aq_row)
-    pts = [Co2Point(*p) for p in targets if p[2] == 0.0 and p[1] <= CO2_MAX_PRESSURE]
-    fit = [q for q in pts if CO2_FIT_RANGE[0] <= q.t <= CO2_FIT_RANGE[1] and not CO2_BLEND[0] < q.t < CO2_BLEND[1]]
+    brines = (0.0,) + (CO2_BRINES if salting else ())
+    pts = [Co2Point(*p) for p in targets if p[1] <= CO2_MAX_PRESSURE and p[2] in brines]
+    fit = [q for q in pts if CO2_FIT_RANGE[0] <= q.t <= CO2_FIT_RANGE[1] and not CO2_BLEND[0] < q.t < CO2_BLEND[1]
+           and (q.nacl == 0.0 or q.t <= CO2_CORE_RANGE[1])]
+    rows = [q.row() for q in fit]
+    rhs = [q.logk_needed(c_aq, salting) for q in fit]
     weights = [1.0 if q.t <= CO2_CORE_RANGE[1] else CO2_HOT_WEIGHT for q in fit]
-    coef = lstsq([q.row() for q in fit], [q.logk_needed(c_aq) for q in fit], weights)
-    k25, public25 = dot(coef[:5], logk_basis(298.15)), gas_row[temps.index(25.0)]
+    public25 = gas_row[temps.index(25.0)]
+    rows.append(logk_basis(298.15) + [0.0] * 5)
+    rhs.append(public25)
+    weights.append(CO2_ANCHOR_WEIGHT)
+    coef = lstsq(rows, rhs, weights)
+    k25 = dot(coef[:5], logk_basis(298.15))
     if abs(k25 - public25) > 0.01:
         sys.exit("CO2(g): fitted log K at 25 C is %.4f, the public value %.4f" % (k25, public25))
-    print("CO2(g) fitted to the flow's solubility: log K(25 C, 1 bar) %.4f (public %.4f)" % (k25, public25))
+    print("CO2(g) fitted to the flow's solubility (NaCl %s mol/kg): log K(25 C, 1 bar) %.4f (public %.4f)"
+          % (", ".join("%g" % m for m in brines), k25, public25))
     for lo, hi, what in ((CO2_CORE_RANGE[0], CO2_CORE_RANGE[1], "fitted, weight 1"),
                          (CO2_BLEND[0], CO2_BLEND[1], "left out"),
                          (CO2_CORE_RANGE[1], CO2_FIT_RANGE[1], "fitted, weight %g" % CO2_HOT_WEIGHT),
                          (min(q.t for q in pts), CO2_CORE_RANGE[0], "not fitted")):
         sel = [q for q in pts if lo <= q.t <= hi and (what == "left out") == (CO2_BLEND[0] < q.t < CO2_BLEND[1])]
-        if not sel:
-            continue
-        d = [(q.chemistry(coef, c_aq) / q.flow - 1.0, q) for q in sel]
+        d = [(q.chemistry(coef, c_aq, salting) / q.flow - 1.0, q) for q in sel]
         lo_d, hi_d = min(d, key=lambda x: x[0]), max(d, key=lambda x: x[0])
-        print("  %5.1f-%5.1f C (%s): chemistry/flow - 1 from %+.1f %% (%g C, %g bar) to %+.1f %% (%g C, %g bar)"
-              % (lo, hi, what, 100 * lo_d[0], lo_d[1].t, lo_d[1].p, 100 * hi_d[0], hi_d[1].t, hi_d[1].p))
+        print("  %5.1f-%5.1f C (%s): chemistry/flow - 1 from %+.1f %% (%g C, %g bar, %g mol/kg) "
+              "to %+.1f %% (%g C, %g bar, %g mol/kg)" % (lo, hi, what, 100 * lo_d[0], lo_d[1].t, lo_d[1].p,
+                                                        lo_d[1].nacl, 100 * hi_d[0], hi_d[1].t, hi_d[1].p,
+                                                        hi_d[1].nacl))
     return coef[:5], coef[5:]
 
 
@@ -564,7 +625,8 @@ def convert(data0, out, co2_targets=CO2_TARGETS):
         d = GAS_DIAMETERS.get(normal[sp.name], DEFAULT_GAS_DIAMETER)
         record3 = None
         if sp.name == "CO2(g)":
-            c, dv = co2_pressure_fit(temps, expand(byname["CO2(aq)"])[1], expand(sp)[1], read_co2_targets(co2_targets))
+            c, dv = co2_pressure_fit(temps, expand(byname["CO2(aq)"])[1], expand(sp)[1], read_co2_targets(co2_targets),
+                                     pitzer_co2_salting(data0))
             record3 = " ".join(coef_text(x) for x in c + dv)
         out_lines += entry_lines(sp, "%s %.3e" % (fmt(mw_of(sp), 3), d), record3)
     out_lines.append("'null'")

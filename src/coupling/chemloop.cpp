@@ -45,6 +45,7 @@ constexpr double kFirstBlockCost = 5e-5; // s per block before any block was tim
 struct alignas(64) Tally {
     double solved = 0.0, worst = 0.0, busy = 0.0;
     i64 iters = 0, fails = 0;
+    WorstFailure worst_fail;
 };
 
 bool carbonate(const std::string& s) {
@@ -216,6 +217,13 @@ private:
     std::vector<std::pair<i64, i64>> notices_;
 };
 }  // namespace
+
+bool worse_failure(i64 n, double e, i64 m, double f) {
+    if (m == 0) return true;
+    const double a = std::isnan(e) ? HUGE_VAL : std::fabs(e);
+    const double b = std::isnan(f) ? HUGE_VAL : std::fabs(f);
+    return a > b || (a == b && n < m);
+}
 
 void ChemWorkspaces::ensure(const Run& r) {
     const auto n = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
@@ -468,6 +476,9 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     out.iter = iter;
     out.status = status;
     if (status != 0) {
+        out.fail_type = w.fail_type;
+        out.fail_name = w.fail_name;
+        out.fail_err = w.fail_err;
         // an unconverged block keeps the state it had
         for (i64 g = 1; g <= nmequ + nkin; ++g) cs.min_si(n, g) = si_keep[static_cast<std::size_t>(g)];
         for (i64 m = 1; m <= nkin; ++m) {
@@ -750,6 +761,7 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
             if (flags && o.status == 0 && o.dmax <= tol) cp.resolve(n) = 0;
             if (o.status == 0) return;
             ++my.fails;
+            if (my.worst_fail.worse(n, o.fail_err)) my.worst_fail = {n, o.fail_type, o.fail_name, o.fail_err};
             if (failures.fetch_add(1) + 1 <= kMaxFailures) return;
             critical([&] {
                 if (aborted) return;
@@ -787,6 +799,7 @@ ChemLoopTotals chemistry_loop(Run& r, i64 nblocks, ChemWorkspaces& ws,
         tot.solved += t.solved;
         tot.iterations += t.iters;
         tot.failures += t.fails;
+        tot.worst.take(t.worst_fail);
         tot.dmax = std::max(tot.dmax, t.worst);
         busy += t.busy;
     }

@@ -4,6 +4,7 @@
 // workspace, with a failure count shared by all threads and the run stopped
 // after too many failures in one pass.
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "common/array.hpp"
@@ -53,11 +54,29 @@ struct ChemWorkspaces {
 // the threads gain.
 int chemistry_team(i64 nblocks, double block_seconds, int most);
 
+// Whether an unconverged solve of block n with error e is worse than one of
+// block m (0: none) with error f: the larger error (a non-number the largest),
+// on equal errors the lower block. The order does not depend on which thread
+// solved which block.
+bool worse_failure(i64 n, double e, i64 m, double f);
+
+// The worst unconverged solve of a pass.
+struct WorstFailure {
+    i64 block = 0;                            // 0: none
+    std::string_view type, name;              // as the solver's warning names them
+    double error = 0.0;
+    bool worse(i64 n, double e) const { return worse_failure(n, e, block, error); }
+    void take(const WorstFailure& o) {
+        if (o.block != 0 && worse(o.block, o.error)) *this = o;
+    }
+};
+
 struct ChemLoopTotals {
     double solved = 0.0;   // blocks solved
     i64 iterations = 0;    // solver iterations over all blocks
     i64 failures = 0;      // blocks whose solve did not converge
     double dmax = 0.0;     // largest relative change of the primaries of the blocks solved
+    WorstFailure worst;    // the worst of the failures
 };
 
 // Outcome of one block.
@@ -66,6 +85,8 @@ struct BlockOutcome {
     i64 iter = 0;
     i64 status = 0;     // solver status; non-zero: the block kept its previous state
     double dmax = 0.0;
+    std::string_view fail_type, fail_name;   // what the solver's warning named, when it failed
+    double fail_err = 0.0;
 };
 
 // Solves block n under conditions c. On success stores the new state of the

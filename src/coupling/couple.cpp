@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include "chem_input/db_common.hpp"
 #include "chem_output/step_output.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
@@ -275,6 +276,16 @@ void chemistry_pass(Ctx& c) {
     cp.newton_total += t.iterations;
     cp.conv_measure = std::max(cp.conv_measure, t.dmax);
     cp.chem_failures = t.failures;
+    auto& u = cp.unconverged;
+    u.solves += t.failures;
+    // an equal one found later (same error, same block) does not replace the earlier
+    if (t.worst.block != 0 && worse_failure(t.worst.block, t.worst.error, u.block, u.error)) {
+        u.block = t.worst.block;
+        u.time = r.chin.kk1(6);
+        u.error = t.worst.error;
+        u.type = std::string(t.worst.type);
+        u.name = std::string(t.worst.name);
+    }
 }
 
 void gas_for_chemistry(Ctx& c) {
@@ -391,6 +402,30 @@ void diffusion_coefficients(Run& r) {
     });
 }
 
+namespace {
+
+// A step accepted at the pass limit while its concentrations still changed
+// by more than the tolerance: a warning in the run log, and the step counted
+// for the summary at the end of the run.
+void pass_limit_warning(Run& r, i64 passes) {
+    auto& u = r.cpl.unconverged;
+    const double change = r.cpl.conv_measure, tol = r.chin.convergence(2), time = r.chin.kk1(6);
+    ++u.limit_steps;
+    if (u.limit_steps == 1 || change > u.limit_change || (std::isnan(change) && !std::isnan(u.limit_change))) {
+        u.limit_change = change;
+        u.limit_tol = tol;
+        u.limit_time = time;
+        u.limit_passes = passes;
+    }
+    RecordFile& f = chem_input::runlog(r);
+    f.write("");
+    f.write("Warning: sequential iteration did not converge at time (s) = " + fmt::ES(time, 11, 4) + " (step " +
+            fmt::I(r.drv.cyc.kcyc, 7) + ") after " + fmt::I(passes, 4) + " passes: last change = " +
+            fmt::ES(change, 10, 3) + "  Tolerance= " + fmt::ES(tol, 10, 3) + "  Step accepted.  Check results!");
+}
+
+}  // namespace
+
 void couple(Run& r, CoupleArgs& a) {
     auto& cp = r.cpl;
     auto& d = r.drv;
@@ -449,6 +484,7 @@ void couple(Run& r, CoupleArgs& a) {
         const i64 itsq = r.flw.iteration[2];
         const i64 limit = ci.iconvergence(2);
         bool accept = limit == 1 || (itsq > 1 && itsq >= limit && c.mode != 2) || cp.conv_measure <= ci.convergence(2);
+        if (accept && limit > 1 && c.mode != 2 && !(cp.conv_measure <= ci.convergence(2))) pass_limit_warning(r, itsq);
         if (!accept) {
             if (c.mode == 2) accept = true;
             else if (c.mode == 3) {

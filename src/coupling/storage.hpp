@@ -52,8 +52,25 @@ struct FlowSnapshot {
     bool valid = false;
 };
 
+// What the run accepted without convergence, for the summary at its end and
+// its exit status.
+struct Unconverged {
+    i64 solves = 0;                  // block solves that ended unconverged
+    // the worst of them: the largest error, then the lowest block, then the earliest
+    i64 block = 0;
+    double time = 0.0, error = 0.0;
+    std::string type, name;
+    i64 limit_steps = 0;             // steps accepted at the sequential pass limit, unconverged
+    // the one of them with the largest last change (the earliest of equal ones)
+    double limit_time = 0.0, limit_change = 0.0, limit_tol = 0.0;
+    i64 limit_passes = 0;
+    bool reported = false;           // the summary is written once
+    bool any() const { return solves > 0 || limit_steps > 0; }
+};
+
 struct Storage {
     CoupleArgs args;
+    Unconverged unconverged;
     FlowSnapshot before_update;
     std::array<i64, 3> ico2{};        // [1] reaction-source switch, [2] set by the flow assembly
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component

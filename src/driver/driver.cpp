@@ -10,6 +10,7 @@
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "coupling/unconverged.hpp"
 #include "driver/banner.hpp"
 #include "driver/input.hpp"
 #include "driver/rfile.hpp"
@@ -390,6 +391,8 @@ int kalventrix_omp(Run& r) {
                 flow::cycit(r);
                 // the step control gave up before the run reached its end
                 if (r.flw.stop_after_step) status = 2;
+                // the run reached its end, but kept results that did not converge
+                else if (coupling::unconverged_results(r)) status = coupling::kExitUnconverged;
             }
         }
     }
@@ -410,6 +413,7 @@ int main_program() {
         r.say(" " + message);
         if (s.to_listing && r.files.has("flow.out") && r.out().is_open()) r.out().write(" " + message);
         status = s.status == 0 ? 1 : s.status;
+        coupling::unconverged_summary(r, false);
     } catch (const std::exception& e) {
         message = std::string("KALVENTRIX stopped on an internal error: ") + e.what();
         r.say(" " + message);
@@ -420,7 +424,7 @@ int main_program() {
     // written is named on the screen and the run fails.
     for (const auto& m : r.files.flush_all_reporting()) {
         if (m != message) r.say(" " + m);
-        if (status == 0) status = 1;
+        if (status == 0 || status == coupling::kExitUnconverged) status = 1;
     }
     return status;
 }

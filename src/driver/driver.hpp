@@ -7,7 +7,8 @@ namespace kx::driver {
 int main_program();
 // The run itself on a prepared Run (tests call this with a scratch directory).
 // Returns the exit status of a run that reached its end: 0, 1 when the
-// loader skipped the simulation, 2 when the step control abandoned it.
+// loader skipped the simulation, 2 when the step control abandoned it, 3 when
+// it reached its end with unconverged chemistry or sequential iteration.
 int kalventrix_omp(Run& r);
 
 }  // namespace kx::driver

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "chem_input/db_common.hpp"
 #include "chem_output/write_iter.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
@@ -110,6 +111,48 @@ void nonconvergence_stop(Run& r, double delt_old) {
     throw RunStop("Stopping in main due to flow nonconvergence", 2, false);
 }
 
+// Steps of a reactive run that had to be reduced one after the other without
+// growing, after which the run counts as collapsed.
+constexpr i64 kCollapseSteps = 100;
+
+// A reactive run whose time step collapsed stops after the current step
+// through the normal end of the run (restart files, exit status 2); the
+// listing gets the reason, the terminal and the run log one line.
+void collapse_stop(Run& r, const std::string& line1, const std::string& line2, const std::string& short_text) {
+    lst(r, "");
+    lst(r, line1);
+    lst(r, line2);
+    r.flw.stop_after_step = true;
+    const std::string s = "  Time step collapse at time (s) = " + ES(r.drv.cyc.sumtim, 11, 4) + ": " + short_text +
+                          "; the run stops after this step (see flow.out)";
+    r.say(s);
+    chem_input::runlog(r).write("");
+    chem_input::runlog(r).write(s);
+}
+
+// After a converged step of a reactive run: the counts of the collapse rules,
+// and the stop when steps keep being reduced without growing.
+void count_collapse(Run& r, bool first_pass_met) {
+    auto& d = r.drv;
+    auto& f = r.flw;
+    f.n_first_pass_steps = first_pass_met ? f.n_first_pass_steps + 1 : 0;
+    const double dt = d.dtdm.deltex;
+    if (f.n_reductions > 0 && f.n_cut_steps > 0 && dt <= f.cut_window_dt * (1.0 + 1e-9)) {
+        ++f.n_cut_steps;
+    } else {
+        f.n_cut_steps = f.n_reductions > 0 ? 1 : 0;
+        f.cut_window_dt = dt;
+    }
+    if (f.n_cut_steps >= kCollapseSteps && !f.stop_after_step)
+        collapse_stop(r,
+                      " +++++++++ TIME STEP COLLAPSE: " + I(kCollapseSteps, 5) +
+                          " CONSECUTIVE TIME STEPS HAD TO BE REDUCED, THE LAST ONE #" + I(d.cyc.kcyc, 7) +
+                          " TO DT = " + ES(dt, 13, 6) + " SECONDS",
+                      "           WRITE OUT CURRENT DATA, THEN STOP EXECUTION",
+                      std::to_string(kCollapseSteps) + " consecutive steps had to be reduced, the last to DT = " +
+                          ES(dt, 11, 4) + " s");
+}
+
 // Step line of element m (the ELST element, else the element of the largest residual).
 std::string element_state(Run& r, i64 m) {
     const auto& nn = r.drv.nn;
@@ -125,6 +168,7 @@ void newton_step(Run& r, bool repeat = false) {
     auto& d = r.drv;
     auto& f = r.flw;
     const auto& nn = d.nn;
+    const bool is_repeat = repeat;
     for (;;) {  // step (re)start
         d.cyc.iter = 0;
         f.iteration[1] = 0;
@@ -141,6 +185,7 @@ void newton_step(Run& r, bool repeat = false) {
         }
         repeat = false;
         bool failed = false;
+        bool first_pass_met = false;   // the first pass met the tolerance
         while (f.konit.kon == 1) {
             if (d.cyc.iter == 0) f.p2.fill(0.0);
             ++d.cyc.iter;
@@ -153,6 +198,7 @@ void newton_step(Run& r, bool repeat = false) {
                 failed = true;
                 break;
             }
+            if (d.cyc.iter == 1) first_pass_met = d.contst.rerm <= d.contst.re1;
             const bool conv = d.contst.rerm <= d.contst.re1 &&
                               (d.mop_react.mopr[4] == 1 || f.react_status == 0 || d.cyc.iter >= 2);
             if (!conv) {
@@ -200,6 +246,7 @@ void newton_step(Run& r, bool repeat = false) {
             } else {
                 f.n_iter1_steps = 0;
             }
+            if (reactive(r) && !is_repeat) count_collapse(r, first_pass_met);
             if (d.mop_react.mopr[5] == 0) {
                 const i64 m = d.ste1 != 0 ? d.ste1 : std::max<i64>(1, d.contst.nerm);
                 lst(r, " " + fmt::A(d.e1(m), 5) + "(" + I(d.cyc.kcyc, 6) + "," + I(d.cyc.iter, 3) + ")" + " ST = " +
@@ -226,6 +273,15 @@ void newton_step(Run& r, bool repeat = false) {
                        ES(delt_old, 13, 6) + " SECONDS, FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1");
             lst(r, "           STOP EXECUTION AFTER NEXT TIME STEP");
             f.stop_after_step = true;
+        } else if (reactive(r) && f.n_first_pass_steps >= 2 && d.svz.mop[16] != 0 && !f.stop_after_step) {
+            // the same collapse in a reactive run, whose steps converge on their
+            // second pass: the two steps before met the tolerance on their first
+            collapse_stop(r,
+                          " +++++++++ CONVERGENCE FAILURE ON TIME STEP #" + I(d.cyc.kcyc, 7) + " WITH DT = " +
+                              ES(delt_old, 13, 6) + " SECONDS, FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1",
+                          "           STOP EXECUTION AFTER NEXT TIME STEP",
+                          "step #" + std::to_string(d.cyc.kcyc) + " failed at DT = " + ES(delt_old, 11, 4) +
+                              " s after two steps whose first iteration converged");
         }
         if (d.mop_react.mopr[5] == 0)
             lst(r, "+++++++++ REDUCE TIME STEP AT " + I(d.cyc.kcyc, 7) + I(d.cyc.iter, 3) + " ++++++++++++++++" +

@@ -18,6 +18,7 @@
 #include "coupling/state.hpp"
 #include "coupling/step_control.hpp"
 #include "coupling/transfer.hpp"
+#include "coupling/unconverged.hpp"
 #include "driver/rfile.hpp"
 #include "flow/cycit_parts.hpp"
 #include "fluid/eos.hpp"
@@ -222,6 +223,7 @@ void chemical_restart(Run& r) {
 
 void reactive_end(Run& r) {
     const i64 mopr1 = r.drv.mop_react.mopr[1];
+    coupling::unconverged_summary(r, !r.flw.stop_after_step);
     if (mopr1 == 0 || mopr1 == 4) {
         chem_output::waterchem(r);
         iteration_file(r).write(fmt::A("Total number of chemical iterations = ", 46) +

@@ -72,6 +72,11 @@ struct Storage {
     std::string dtlim = "    ---         ";
     i64 react_status = 0, n_iter1_steps = 0, n_reductions = 0;
     bool stop_after_step = false;
+    // Reactive runs, whose steps always take a second Newton pass: consecutive
+    // steps whose first pass already met the tolerance, and consecutive steps
+    // that had to be reduced without growing past the first of them.
+    i64 n_first_pass_steps = 0, n_cut_steps = 0;
+    double cut_window_dt = 0.0;
     double obs_pcap = 0.0;
     double thyme_start = 0.0;
     i64 qloss_calls = 0, balla_calls = 0, conver_calls = 0, tstept_calls = 0, cycit_calls = 0;

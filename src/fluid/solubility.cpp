@@ -227,7 +227,13 @@ void pvtcx(const Co2Table& t, i64 ie16, double T, double P, double xs, Solubilit
         };
         o.xl = herm(fl.xl, fl2.xl, fu.xl, fu2.xl);
         o.yg = herm(fl.yg, fl2.yg, fu.yg, fu2.yg);
-        o.fuga = fu2.fuga;
+        // The CO2 fugacity coefficient handed to the chemistry follows the same blend, so that
+        // the chemistry's CO2 solubility does not jump where the flow's is joined.
+        if (fl.fuga_set && fl2.fuga_set && fu.fuga_set && fu2.fuga_set) {
+            o.fuga = herm(fl.fuga, fl2.fuga, fu.fuga, fu2.fuga);
+        } else {
+            o.fuga = fu2.fuga;
+        }
         o.fuga_set = fu2.fuga_set;
         o.z = fu2.z;
         return;

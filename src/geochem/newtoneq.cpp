@@ -208,6 +208,13 @@ void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc) {
     }
 }
 
+FailureWords failure_words(std::string_view type) {
+    const bool mineral = type == "absolute";
+    return {mineral ? "Mineral: " : "Species: ", type == "relative" ? " Relative error = "
+                                                 : mineral          ? " Mass action error = "
+                                                                    : " Mass balance error = "};
+}
+
 void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, double dliq, Workspace& w) {
     r.vers.call("newtoneq", "newtoneq 3.3       28 Jan  2016", "Solve equations of chemical system by Newton-raphson");
     const auto& ci = r.chin;
@@ -390,12 +397,13 @@ void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, do
 
     // not converged
     status = singular || type != "absolute" ? 1 : 2;
+    w.fail_type = type;
+    w.fail_name = name;
+    w.fail_err = err;
     const std::string elem = node <= r.drv.e1.size() ? r.drv.e1(node) : std::string();
-    const bool mineral = type == "absolute";
-    const char* what = mineral ? "Mineral: " : "Species: ";
-    const char* label = type == "relative" ? " Relative error = "
-                        : mineral        ? " Mass action error = "
-                                         : " Mass balance error = ";
+    const FailureWords words = failure_words(type);
+    const char* what = words.what;
+    const char* label = words.label;
     critical([&] {
         RecordFile& f = chem_input::runlog(r);
         f.write("");

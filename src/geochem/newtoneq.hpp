@@ -4,6 +4,8 @@
 // equilibrium minerals, fixed-pressure gases and surface potentials as
 // further variables, and kinetic minerals, exchange and aqueous kinetics in
 // the mass balances.
+#include <string_view>
+
 #include "common/array.hpp"
 
 namespace kx {
@@ -38,6 +40,14 @@ void jacobeq(Run& r, Workspace& w, i64 nact, i64& nmtc);
 // singular system), 2 mass-action failure. tc and tk are the block
 // temperature in deg C and K; dliq is shown by the trace.
 void newtoneq(Run& r, i64& iter, i64 node, i64& status, double tc, double tk, double dliq, Workspace& w);
+
+// The words of the warning of an unconverged solve for its failure type
+// ("relative", "absolute" or "mass bal"): what it names and the error's label.
+struct FailureWords {
+    const char* what;    // "Species: " or "Mineral: "
+    const char* label;   // " Relative error = ", " Mass action error = " or " Mass balance error = "
+};
+FailureWords failure_words(std::string_view type);
 
 // The first n values of v on lines of five (5ES12.4), as the debug traces show them.
 void write_trace_values(RecordFile& f, const Arr<double>& v, i64 n);

@@ -8,6 +8,8 @@
 // the index spaces of the chemical system (primary p, complex c, equilibrium
 // mineral m, kinetic mineral m, gas i, surface complex s, surface u, site t,
 // exchanged species x, aqueous kinetic reaction p).
+#include <string_view>
+
 #include "chem_setup/storage.hpp"
 #include "common/array.hpp"
 #include "geochem/pitzer_state.hpp"
@@ -124,6 +126,11 @@ struct Workspace {
     double se = 0.0;       // wetted fraction (S_l - S_min)/(1 - S_min)
     double solid = 0.0;    // solid mass per bulk volume times the exchange unit factor
     double f_t = 0.0;      // (1/T_K - 1/298.15)/0.0083144
+
+    // ---- what the warning of an unconverged solve named -----------------------
+    // (views of the run's name tables or of literals: nothing is allocated)
+    std::string_view fail_type, fail_name;   // "relative", "absolute" or "mass bal"; species, mineral or gas
+    double fail_err = 0.0;                   // the error it reported
 
     // ---- solver scratch (one block at a time) ---------------------------------
     i64 nvar_max = 0;      // npri + nmequ + ngfix + nsurf

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "calcite_system.hpp"
 #include "chem_input/db_common.hpp"
 #include "common/messages.hpp"
+#include "common/parallel.hpp"
 #include "common/record_file.hpp"
 
 using namespace kx;
@@ -111,6 +113,50 @@ TEST(ChemistryLoop, FiftyFailuresPassFiftyOneAbortWithTheTexts) {
             EXPECT_EQ(runlog_lines(s.r), want);
         }
         omp_set_num_threads(keep);
+    }
+}
+
+// The pass reports its worst failure: the largest error, on equal errors the
+// lowest block, a non-number above all; the same on one and on eight threads.
+TEST(ChemistryLoop, WorstFailureIsTheLargestErrorThenTheLowestBlockOnAnyThreads) {
+    for (const bool with_nan : {false, true}) {
+        WorstFailure got[2];
+        i64 count[2] = {0, 0};
+        const int threads[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            calcite::System s(100);
+            ChemWorkspaces ws;
+            auto solver = [with_nan](kx::Run&, i64 n, const BlockConditions&, geochem::Workspace&) {
+                BlockOutcome o;
+                o.solved = true;
+                o.iter = 3;
+                if (n % 7 != 0) return o;
+                o.status = 1;
+                o.fail_type = "relative";
+                o.fail_name = n == 35 || n == 70 ? "ca+2" : "hco3-";
+                // blocks 35 and 70 share the largest error
+                o.fail_err = n == 35 || n == 70 ? -9.0 : 0.1 * double(n % 5);
+                if (with_nan && n == 91) o.fail_err = std::nan("");
+                return o;
+            };
+            const int keep = omp_get_max_threads();
+            omp_set_num_threads(threads[k]);
+            fork_always() = true;
+            const auto t = chemistry_loop(s.r, 100, ws, calcite::System::conditions, solver);
+            fork_always() = false;
+            omp_set_num_threads(keep);
+            got[k] = t.worst;
+            count[k] = t.failures;
+        }
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(count[k], 14);
+            EXPECT_EQ(got[k].block, with_nan ? 91 : 35);
+            EXPECT_EQ(got[k].type, "relative");
+            if (!with_nan) {
+                EXPECT_EQ(got[k].name, "ca+2");
+                EXPECT_EQ(got[k].error, -9.0);
+            }
+        }
     }
 }
 

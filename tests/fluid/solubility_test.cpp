@@ -151,7 +151,13 @@ TEST(MutualSolubility, BlendJoinsTheModelsWithMatchingValuesAndSlopes) {
                            (gl + gu - 2 * (hi.xl - lo.xl)) * tt * tt * tt;
         pvtcx(t, 0, 104.0, P, 0.05, mid);
         EXPECT_NEAR(mid.xl, ref, 1e-12);
-        EXPECT_EQ(mid.fuga, hi2.fuga);  // the coefficient of the last evaluation
+        // The fugacity coefficient follows the same blend, continuous with both ends.
+        const double fl = (lo2.fuga - lo.fuga) / (-1e-8 * TL) * d, fu = (hi2.fuga - hi.fuga) / (1e-8 * TU) * d;
+        const double fref = lo.fuga + fl * tt + (3 * (hi.fuga - lo.fuga) - 2 * fl - fu) * tt * tt +
+                            (fl + fu - 2 * (hi.fuga - lo.fuga)) * tt * tt * tt;
+        EXPECT_NEAR(mid.fuga, fref, 1e-12);
+        EXPECT_NEAR(in_lo.fuga, lo.fuga, 1e-6);
+        EXPECT_NEAR(in_hi.fuga, hi.fuga, 1e-6);
     }
     // The high-temperature model itself refuses the gap.
     SolubilityOut o;

@@ -3,8 +3,11 @@
 // temperature, pressure and salinity, after its first reactive step. The
 // chemistry's dissolved carbon (aqu.tec t_hco3-, per kg of water) against the
 // flow's dissolved CO2 (flow.out XCO2aq, converted to mol per kg of water).
+#include <algorithm>
 #include <cmath>
-#include <ostream>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include "closed_block.hpp"
 
@@ -78,6 +81,17 @@ Figures dissolved(const Point& k, bool pitzer) {
     return f;
 }
 
+// Each point's figures, printed; within 4 % up to 1 mol/kg NaCl, 8 % above.
+void expect_agreement(std::initializer_list<Point> points, bool pitzer) {
+    for (const Point& k : points) {
+        const Figures f = dissolved(k, pitzer);
+        const double d = f.chem / f.flow - 1.0;
+        std::printf("%6.1f C %6.1f bar %4.1f mol/kg: chemistry %.4f flow %.4f %+.1f %%\n", k.t, k.p, k.nacl, f.chem,
+                    f.flow, 100 * d);
+        EXPECT_LT(std::fabs(d), k.nacl <= 1.0 ? 0.04 : 0.08) << k.t << " C, " << k.p << " bar, " << k.nacl << " mol/kg";
+    }
+}
+
 }  // namespace
 
 // Across storage conditions, 25-150 C and up to 300 bar, in fresh water and in
@@ -87,28 +101,18 @@ Figures dissolved(const Point& k, bool pitzer) {
 // parts from the flow's salting-out: there the bound is 8 %, and the figure
 // of each row is printed.
 TEST(Co2Solubility, ChemistryDissolvesWhatTheFlowDissolves) {
-    const Point points[] = {{45, 10, 0},   {45, 50, 0},   {45, 100, 0},  {45, 200, 0},   {45, 300, 0},
-                            {90, 150, 0},  {90, 300, 0},  {150, 100, 0}, {150, 300, 0},  {45, 100, 1},
-                            {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}};
-    for (const Point& k : points) {
-        const Figures f = dissolved(k, false);
-        const double d = f.chem / f.flow - 1.0;
-        std::printf("%6.1f C %6.1f bar %4.1f mol/kg: chemistry %.4f flow %.4f %+.1f %%\n", k.t, k.p, k.nacl, f.chem,
-                    f.flow, 100 * d);
-        EXPECT_LT(std::fabs(d), k.nacl <= 1.0 ? 0.04 : 0.08) << k.t << " C, " << k.p << " bar, " << k.nacl << " mol/kg";
-    }
+    expect_agreement({{45, 10, 0}, {45, 50, 0}, {45, 100, 0}, {45, 200, 0}, {45, 300, 0},
+                      {90, 150, 0}, {90, 300, 0}, {150, 100, 0}, {150, 300, 0}, {45, 100, 1},
+                      {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3},
+                      {50, 126, 1},    // the plume of examples/co2_saline_minerals
+                      {104, 300, 0}, {104, 100, 1}},  // where the flow joins its two models
+                     false);
 }
 
 // The same with the Pitzer database and activity model (MOPR(21) = 1), whose
 // CO2(aq) takes its activity coefficient from the ion-interaction parameters.
 TEST(Co2Solubility, PitzerChemistryDissolvesWhatTheFlowDissolves) {
-    const Point points[] = {{45, 10, 0}, {45, 100, 0}, {45, 300, 0}, {90, 300, 0}, {150, 300, 0},
-                            {45, 100, 1}, {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}};
-    for (const Point& k : points) {
-        const Figures f = dissolved(k, true);
-        const double d = f.chem / f.flow - 1.0;
-        std::printf("%6.1f C %6.1f bar %4.1f mol/kg: chemistry %.4f flow %.4f %+.1f %%\n", k.t, k.p, k.nacl, f.chem,
-                    f.flow, 100 * d);
-        EXPECT_LT(std::fabs(d), k.nacl <= 1.0 ? 0.04 : 0.08) << k.t << " C, " << k.p << " bar, " << k.nacl << " mol/kg";
-    }
+    expect_agreement({{45, 10, 0}, {45, 100, 0}, {45, 300, 0}, {90, 300, 0}, {150, 300, 0}, {45, 100, 1},
+                      {60, 200, 0.5}, {120, 250, 1}, {45, 100, 3}, {104, 300, 0}},
+                     true);
 }

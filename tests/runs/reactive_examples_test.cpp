@@ -371,6 +371,23 @@ TEST(ReactiveExamples, ReadmeFiguresAreTheRunsFigures) {
     want("kaolinite", "kaolinite forms by up to " + sci(ka_max, 2));
     want("porosity", "porosity rises to " + fix(phi_max, 4));
     want("permeability", "`Kx/Kx0` up to " + fix(kx_max, 3));
+    // the two solubility models in the wet part of the plume
+    const auto chem = snapshot(aq, t, "t_hco3-");
+    double c_lo = 1e9, c_hi = 0, f_lo = 1e9, f_hi = 0, r_lo = 1e9, r_hi = 0, ca_hi = 0;
+    for (std::size_t n = 1; n < edge; ++n) {
+        if (sg[n] <= 0.1 || sg[n] >= 0.9) continue;
+        c_lo = std::min(c_lo, chem[n]);
+        c_hi = std::max(c_hi, chem[n]);
+        f_lo = std::min(f_lo, conc[n]);
+        f_hi = std::max(f_hi, conc[n]);
+        r_lo = std::min(r_lo, chem[n] / conc[n] - 1.0);
+        r_hi = std::max(r_hi, chem[n] / conc[n] - 1.0);
+        ca_hi = std::max(ca_hi, ca[n]);
+    }
+    want("chemistry against flow", "the chemistry's dissolved carbon is " + fix(100 * r_lo, 1) + " to " +
+                                       fix(100 * r_hi, 1) + " % the higher, " + fix(c_lo, 3) + " to " + fix(c_hi, 3) +
+                                       " mol/kg against the flow's " + fix(f_lo, 3) + " to " + fix(f_hi, 3));
+    want("calcium of the calcite", "the calcium of the dissolving calcite (" + sci(ca_hi, 2) + " mol/kg)");
     double beyond = 0;
     for (std::size_t n = 40; n < 50; ++n) beyond = std::max(beyond, std::fabs(cal[n]));
     want("calcite at rest", "calcite changes by less than " + sci(beyond * 1.5, 1));
