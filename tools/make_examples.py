@@ -122,7 +122,10 @@ open("exchange_column/flow.inp", "w").write(reactive_column(
 yr = 3.15576e7
 s = "CO2 injection into a saline aquifer with carbonate and silicate minerals\n"
 s += rocks_co2("aquif", 0.2, 1e-13, 1e-13)
-s += "MULTI\n    3    3    3    6\n"
+# NB = 8 and DIFFU: the flow's dissolved CO2 diffuses as the chemistry's
+# solutes do (1e-9 m2/s in solute.inp), so that the two carry the same carbon
+s += "MULTI\n    3    3    3    8\n"
+s += "DIFFU\n" + rr(0.0) + rr(0.0) + "\n" + rr(0.0) + rr(0.0) + "\n" + rr(0.0) + rr(1e-9) + "\n"
 # the brine holds the dissolved carbon of its water in chemical.inp, 5e-3 mol/kg of
 # water, as flow CO2: X_CO2 = 0.044 kg/mol x 5e-3 mol/kg x (1 - X_NaCl) of the
 # brine's water, so that the flow has the carbon that the minerals of the far

@@ -106,6 +106,11 @@ std::vector<Section> sections(Run& r, bool writing) {
     // ionic-strength limit, keeps it until it is solved again
     v.push_back({"  Ionic strength of the last solve :", s.ion_str2.size() >= nb, 1, 1, 22, 14, false,
                  [&s](i64 n, i64) -> double& { return s.ion_str2(n); }, false, true});
+    // the reactions' CO2 sinks that the flow could not take so far, so that a
+    // continued run reports them for the whole run
+    auto& un = cp.co2_untaken;
+    v.push_back({"  CO2 of reaction sinks the flow could not take (kg) :", un.size() >= nb, 1, 1, 22, 14, false,
+                 [&un](i64 n, i64) -> double& { return un(n); }, false, true});
     return v;
 }
 

@@ -23,6 +23,7 @@
 #include "coupling/feedback.hpp"
 #include "coupling/fugacity.hpp"
 #include "coupling/reaction_source.hpp"
+#include "coupling/transfer.hpp"
 #include "fluid/water.hpp"
 #include "geochem/logk.hpp"
 #include "geochem/newtoneq.hpp"
@@ -545,7 +546,8 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
         for (i64 m = 1; m <= nmequ; ++m) w.dmin_kgw(m) = xh2o > 0.0 ? w.dmin(m) / xh2o : 0.0;
     const double qw = xh2o * c.phisl;
     if (co2_flow && ico2 > 0)
-        gash2o_reactionsource(dt, qw, nmequ, nkin, tables, cs.co2_gene, iw, w.dmin_kgw, w.rate, 44.0, co2_min, h2o_min);
+        gash2o_reactionsource(dt, qw, nmequ, nkin, tables, cs.co2_gene, iw, w.dmin_kgw, w.rate, co2_g_per_mol(r), co2_min,
+                              h2o_min);
     if (r.cpl.ico2[2] == 1 && ico2 > 1) h2o_reactionsource(dt, qw, nmequ, nkin, tables, iw, w.dmin_kgw, w.rate, h2o_min);
     // what all the block's reactions gave to the fluid
     const FluidTotals fluid_end = fluid_after(r, w, c.sg > smin);
@@ -674,7 +676,7 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // the flow's) stays out of the flow's source
     auto& rco2 = r.cpl.reactco2;
     if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n)
-        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * carbon_gain : ico2 == 3 ? co2_min : 0.0;
+        rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * co2_g_per_mol(r) * carbon_gain : ico2 == 3 ? co2_min : 0.0;
     out.dmax = dmax;
     return out;
 }

@@ -8,6 +8,7 @@
 #include "common/parallel.hpp"
 #include "common/run.hpp"
 #include "coupling/diffusion.hpp"
+#include "coupling/transfer.hpp"
 #include "coupling/transport_matrix.hpp"
 #include "coupling/transport_solve.hpp"
 
@@ -46,8 +47,8 @@ GasSystem matrixg_implicit(const std::vector<GasBlock>& blocks, const std::vecto
             const double f = src.rate * dt / vp;
             if (src.type == 1 && src.enthalpy > 1.8e6)
                 q = src.inject * f / 0.018015;
-            else if (src.type == 3)
-                q = src.inject * f / 0.044;
+            else if (src.type == 3 && src.co2_kg_per_mol > 0.0)
+                q = src.inject * f / src.co2_kg_per_mol;
             s.rhs[n] += q;
         } else if (src.rate < 0.0 && src.type == 1) {
             const double den = b.sl * b.rho_l + b.sg * b.rho_g;
@@ -203,6 +204,7 @@ void gas_transport_pass(Run& r) {
         for (GasSource& src : sources) {
             const i64 z = have_izbg && src.n >= 1 && src.n <= nel ? r.chin.transport(src.n, 9) : 0;
             src.zone = z != 0;
+            src.co2_kg_per_mol = 0.001 * co2_g_per_mol(r);
             src.inject = z >= 1 && z <= s.injectgas.dim1() ? s.injectgas(z, j) : 0.0;
         }
         r.vers.call("MATRIXG_IMPLICIT", "MATRIXG_IMPLICIT    3.2   14 December 2015",

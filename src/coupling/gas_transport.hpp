@@ -36,6 +36,7 @@ struct GasSource {
     i64 n = 0, type = 0;
     double rate = 0.0, enthalpy = 0.0, inject = 0.0;
     bool zone = false;   // the block has an injection gas zone
+    double co2_kg_per_mol = 0.0;   // the flow's molar mass of CO2 (set from the run)
 };
 
 // Triplets: the diagonal of block n first (entries 1..nel), then two

@@ -76,6 +76,9 @@ struct Storage {
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
     Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
+    // per element, over the run: the part of the reactions' CO2 sinks that
+    // exceeded the CO2 the element's fluid held, not applied (kg, <= 0)
+    Arr<double> co2_untaken;
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
     std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species

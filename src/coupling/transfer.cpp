@@ -35,11 +35,11 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
     auto& d = r.drv;
     auto& cp = r.cpl;
     const i64 liq = r.fl.parnp[1], gas = r.fl.parnp[2], nb = d.nn.nb;
-    const double smin = r.chin.constraints(1);
+    const double smin = r.chin.constraints(1), mco2 = co2_g_per_mol(r);
     const bool record = cp.co2_handed.size() >= d.nn.nel;
     parallel_for(1, d.nn.nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const double xco2 = d.nn.nk >= 3 ? phase_word(r, n, liq, nb + 3) : 0.0;
-        const double dc = cp.wdensity(n, 1) * 1000.0 * xco2 / 44.0 - cs.utold(n, co2.carrier);
+        const double dc = cp.wdensity(n, 1) * 1000.0 * xco2 / mco2 - cs.utold(n, co2.carrier);
         double P = pco2(n, co2.gas);
         bool add = false;
         if (cp.solute9(n) <= smin) {
@@ -48,7 +48,7 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
             add = true;
             const double xg_c = d.nn.nk >= 3 ? phase_word(r, n, gas, nb + 3) : 0.0;
             const double xg_w = phase_word(r, n, gas, nb + 1);
-            const double mc = xg_c / 44.0, mw = xg_w / 18.015;
+            const double mc = xg_c / mco2, mw = xg_w / 18.015;
             const double y = mc + mw > 0.0 ? mc / (mw + mc) : 0.0;
             P = y * d.e5(n) / 1e5;
         }
@@ -91,7 +91,7 @@ double gas_factor(Run& r, i64 n, bool have_gases) {
     if (!have_gases) return P * 1e-5 * WATER_KG_PER_MOL / 0.001;
     const i64 gas = r.fl.parnp[2];
     const double xg = phase_word(r, n, gas, r.drv.nn.nb + 1);
-    const double M = 1.0 / (xg / WATER_KG_PER_MOL + (1.0 - xg) / 0.044);
+    const double M = 1.0 / (xg / WATER_KG_PER_MOL + (1.0 - xg) / (0.001 * co2_g_per_mol(r)));
     const double den = phase_word(r, n, gas, 4);
     const double rho = den == 0.0 ? 0.001 : den / 1000.0;
     return P * 1e-5 * M / rho;

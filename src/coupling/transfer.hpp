@@ -11,6 +11,11 @@ namespace kx::coupling {
 // into moles, the gas factor included.
 inline constexpr double WATER_KG_PER_MOL = 0.018015;
 
+// Molar mass of CO2 (g/mol) wherever carbon passes between the flow and the
+// chemistry: the flow's own (`gaslaw` word 4), so that the moles of carbon the
+// chemistry moves are the kilograms of CO2 the flow counts.
+inline double co2_g_per_mol(const Run& r) { return r.fl.gaslaw[3]; }
+
 // The copy loop: heattran, reacth2o = 0, wdensity, solute8, solute9.
 void transfer_copy(Run& r);
 

@@ -453,6 +453,7 @@ void cycit(Run& r) {
         if (d.svz.mop[14] >= 2) rkthcond(r);
         f.n_reductions = 0;
         r.fl.at_limit.fill(fluid::LIMIT_NONE);
+        limit_co2_sinks(r);
         newton_step(r);
         if (reactive(r) && reactive_coupling(r, [&] { newton_step(r, true); })) break;
         // end of the step
@@ -480,6 +481,12 @@ void cycit(Run& r) {
         chemical_restart(r);
     }
     if (reactive(r)) chem_output::final_output(r);
+    if (co2_sources_on(r)) {
+        lst(r, "");
+        lst(r, co2_untaken_line(r));
+        r.say("");
+        r.say(co2_untaken_line(r));
+    }
     iterfile(r).write("");
     if (mopr1 != 2) reactive_end(r);
     iterfile(r).write(fmt::A("  ...done! KALVENTRIX V4.13omp ", 32) + fmt::A("simulation finished", 20));

@@ -12,6 +12,7 @@
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
+#include "coupling/carbon_notice.hpp"
 #include "coupling/couple.hpp"
 #include "coupling/het_vol_frac.hpp"
 #include "coupling/reaction_source.hpp"
@@ -69,6 +70,7 @@ void reactive_setup(Run& r) {
     if (d.mop_react.mopr[16] == 1 && d.cyc.kcyc == 0)
         coupling::get_het_vol_frac(r, r.chs.init_results.zone_kin_area, r.chs.init_results.zone_kin_radius);
     chem_input::get_prt_dat(r);
+    coupling::carbon_coupling_notices(r);
     f.iteration[1] = d.cyc.iter;
     if (d.cyc.kcyc == 0) {
         // the iteration counts of the water speciation

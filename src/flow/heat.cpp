@@ -221,6 +221,10 @@ void balla(Run& r) {
     lst(r, " Balances for entire system");
     table(sys);
     lst(r, "");
+    if (co2_sources_on(r)) {
+        lst(r, co2_untaken_line(r));
+        lst(r, "");
+    }
     lst(r, " " + std::string(130, '*'));
     lst(r, "");
 }

@@ -1241,6 +1241,41 @@ void subtract_co2_sources(Run& r) {
 
 }  // namespace
 
+bool co2_sources_on(const Run& r) {
+    const i64 ident = r.drv.eos_indicator;
+    return r.drv.mop_react.mopr[1] == 0 && (ident == 2 || (ident >= 12 && ident <= 14)) && r.cpl.ico2[1] > 0;
+}
+
+void limit_co2_sinks(Run& r) {
+    if (!co2_sources_on(r)) return;
+    auto& cp = r.cpl;
+    const auto& nn = r.drv.nn;
+    const i64 ident = r.drv.eos_indicator;
+    const i64 nel = std::min({nn.nel, r.drv.bc, cp.reactco2.size(), cp.co2_untaken.size()});
+    const i64 eq = (ident >= 12 && ident <= 14) ? 3 : 2;
+    if (r.flw.p5.size() < nel * nn.neq) return;
+    for (i64 n = 1; n <= nel; ++n) {
+        // the CO2 in place at the start of the step, kg per m3 of element,
+        // as the step's previous-time term holds it
+        const double held = std::max(0.0, r.flw.p5((n - 1) * nn.neq + eq));
+        double& q = cp.reactco2(n);
+        if (q >= -held || r.drv.e3(n) >= 1e20) continue;
+        cp.co2_untaken(n) += (q + held) * r.drv.e3(n);
+        q = -held;
+    }
+}
+
+double co2_untaken_total(const Run& r) {
+    double s = 0.0;
+    const auto& u = r.cpl.co2_untaken;
+    for (i64 n = 1; n <= u.size(); ++n) s += u(n);
+    return s;
+}
+
+std::string co2_untaken_line(const Run& r) {
+    return " CO2 OF REACTION SINKS THAT THE FLOW COULD NOT TAKE, NOT APPLIED (kg) = " + fmt::ES(co2_untaken_total(r), 14, 7);
+}
+
 void qloss_rco2(Run& r) {
     r.vers.call("qloss_rco2", "QLOSS_Rco2  3.0   12 April     2016", "Modify residual terms for CO2 reaction sources");
     subtract_co2_sources(r);

@@ -22,6 +22,17 @@ void wellboresim(Run& r, i64 i, i64 n1, i64 n2, i64 mat1, i64 mat2, double del1,
 void qloss_rco2(Run& r);
 void qloss_rh2o(Run& r);
 void qreaction(Run& r);
+// Whether the reactions' CO2 sources act on the flow: a run with chemistry
+// and flow, CO2 a flow component, a CO2 source option.
+bool co2_sources_on(const Run& r);
+// At the start of a flow step, after its previous-time terms: an element's
+// CO2 sink takes at most the CO2 its fluid holds; the rest is not applied
+// and is added to the element's `co2_untaken`.
+void limit_co2_sinks(Run& r);
+// The CO2 sinks the flow could not take, summed over the elements (kg, <= 0).
+double co2_untaken_total(const Run& r);
+// The line that reports it, in the listing and on the screen.
+std::string co2_untaken_line(const Run& r);
 // What qloss_rco2 does for the water-NaCl-CO2 module, as a routine of its
 // own with its version record; nothing in a run calls it.
 void qloss_chem(Run& r);

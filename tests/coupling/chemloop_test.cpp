@@ -53,7 +53,7 @@ TEST(ChemistryLoop, CalciteDissolvedEqualsCalciumAndCarbonGainedInEveryBlock) {
         EXPECT_NEAR(ca_gain, dissolved, 1e-8 * dissolved) << n;
         EXPECT_NEAR(c_gain, dissolved, 1e-8 * dissolved) << n;
         // one CO2 of 44 g/mol per calcite dissolved: mol/L medium x 44 g/mol = kg/m3
-        EXPECT_NEAR(s.r.cpl.reactco2(n), 44.0 * dissolved, 1e-8 * 44.0 * dissolved) << n;
+        EXPECT_NEAR(s.r.cpl.reactco2(n), 44.0098 * dissolved, 1e-8 * 44.0098 * dissolved) << n;
         // the stored totals are those of the stored species
         double ca = g.conc(n, calcite::CA) + g.conc(n, calcite::PRI_END + calcite::CAHCO3);
         EXPECT_NEAR(g.ttot(n, calcite::CA), ca, 1e-14 * ca);

@@ -75,10 +75,10 @@ TEST(ReactionSource, CarbonAndWaterSourcesOfEachOption) {
             ASSERT_GT(dissolved, 0.0);
             // the carbon of the calcite dissolved, kg CO2 per m3: as the
             // solution gained it (options 1, 2), or as the minerals gave it (3)
-            const double from_minerals = 44.0 * dissolved;
+            const double from_minerals = 44.0098 * dissolved;
             const double want = opt == 0   ? 0.0
                                 : opt == 3 ? from_minerals
-                                           : 44.0 * (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
+                                           : 44.0098 * (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
             EXPECT_NEAR(s.r.cpl.reactco2(n), want, 1e-9 * want) << opt << " " << n;
             if (opt > 0) {
                 EXPECT_NEAR(s.r.cpl.reactco2(n), from_minerals, 1e-6 * from_minerals) << opt;

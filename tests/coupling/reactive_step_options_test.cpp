@@ -109,7 +109,7 @@ TEST(ReactiveStepGas, SourcesInjectTheZoneGasByTheirType) {
         double h, rate;
         double mol_per_kg;   // moles of the injected fluid per kg, 0: no gas
     } cases[] = {
-        {3, 0.0, 1e-3, 1.0 / 0.044},          // CO2 source
+        {3, 0.0, 1e-3, 1.0 / 0.0440098},          // CO2 source
         {1, 2.0e6, 1e-3, 1.0 / 0.018015},     // hot water (steam) source
         {1, 1.8e6, 1e-3, 0.0},                // at the enthalpy limit: no gas
         {2, 0.0, 1e-3, 0.0},                  // salt source: no gas

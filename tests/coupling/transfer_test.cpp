@@ -80,9 +80,9 @@ TEST(Transfer, Co2ExchangeFollowsTheFlowsDissolvedCo2) {
         double c_new, p_new;
     };
     const double rho = 1.0, xg_c = 0.9, xg_w = 0.1;
-    const double y = (xg_c / 44.0) / (xg_w / 18.015 + xg_c / 44.0);
+    const double y = (xg_c / 44.0098) / (xg_w / 18.015 + xg_c / 44.0098);
     const double p_gas = y * 1e7 / 1e5;
-    const double c_flow = rho * 1000.0 * 0.02 / 44.0;
+    const double c_flow = rho * 1000.0 * 0.02 / 44.0098;
     const Case cases[] = {
         {"saturated, flow holds more", 1.0, 0.02, 0.1, 2, 5.0, c_flow, 5.0},
         {"saturated, flow holds less", 1.0, 0.02, 1.0, 2, 5.0, 1.0, 5.0},
@@ -139,7 +139,7 @@ TEST(Transfer, GasFactorUsesOneWaterMolarMass) {
     EXPECT_NEAR(coupling::gas_factor(r, 1, false), 1e7 * 1e-5 * 0.018015 / 0.001, 1e-9);
     f.gas(1, 4) = 200.0;
     f.gas(1, 7) = 0.25;   // water mass fraction of the gas
-    const double M = 1.0 / (0.25 / 0.018015 + 0.75 / 0.044);
+    const double M = 1.0 / (0.25 / 0.018015 + 0.75 / 0.0440098);
     EXPECT_NEAR(coupling::gas_factor(r, 1, true), 1e7 * 1e-5 * M / 0.2, 1e-9);
 }
 

@@ -40,13 +40,13 @@ TEST(BadChemistryInput, MutatedReactiveInputsStopWithExitOneNamingTheFileLineAnd
     const std::string overflow = "'calcite' 2.2257 1e400" + row.substr(std::string("'calcite' 2.2257 1.8487").size());
 
     const std::vector<Mutation> cases = {
-        {"quartz at 1.78 of the solid", "chemical.inp", 111, "'quartz'     0.78   0", "'quartz'     1.78   0",
-         "chemical.inp, line 99, field volume fraction: the mineral volume fractions of mineral zone 1 sum to "
+        {"quartz at 1.78 of the solid", "chemical.inp", 116, "'quartz'     0.78   0", "'quartz'     1.78   0",
+         "chemical.inp, line 104, field volume fraction: the mineral volume fractions of mineral zone 1 sum to "
          "1.94000E+00, more than 1"},
-        {"water at -300 C", "chemical.inp", 70, "1  50.0  120.0", "1  -300.0  120.0",
-         "chemical.inp, line 70, field temperature: water temperature -300 C is at or below absolute zero"},
-        {"misspelt mineral", "chemical.inp", 33, "'dolomite'   1  3  0  0", "'dolomitte'   1  3  0  0",
-         "chemical.inp, line 33, field mineral name: Mineral dolomitte not found in database thermok.dat"},
+        {"water at -300 C", "chemical.inp", 75, "1  50.0  120.0", "1  -300.0  120.0",
+         "chemical.inp, line 75, field temperature: water temperature -300 C is at or below absolute zero"},
+        {"misspelt mineral", "chemical.inp", 35, "'dolomite'   1  3  0  0", "'dolomitte'   1  3  0  0",
+         "chemical.inp, line 35, field mineral name: Mineral dolomitte not found in database thermok.dat"},
         {"primary species not in the database", "chemical.inp", 8, "'k+'        0", "'kk+'       0",
          "chemical.inp, line 8, field species name: primary species kk+ not found in the thermo database thermok.dat"},
         {"complex not in the database", "chemical.inp", 28, "'hsio3-'", "'hsio4-'",

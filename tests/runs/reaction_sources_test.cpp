@@ -15,7 +15,7 @@ using namespace kxrun;
 
 namespace {
 
-constexpr double kMwCO2 = 0.044;      // kg/mol, as the sources count it
+constexpr double kMwCO2 = 0.0440098;   // kg/mol, the flow's molar mass of CO2
 constexpr double kMwH2O = 0.018015;
 constexpr double kMwNaCl = 0.058442;
 
@@ -105,6 +105,22 @@ Chemistry kinetic_calcite() {
     return chem;
 }
 
+// A brine of 0.05 mol/kg of calcium and of carbonate at pH 8 over calcite
+// that reacts by a fast rate law: the calcite moves a large share of the
+// brine's carbon.
+Chemistry calcite_fast() {
+    Chemistry chem = kinetic_calcite();
+    chem.water = "1  50.0  100.0\n"
+                 "'h2o'    1  1.0     1.0     ' '  0.0\n"
+                 "'h+'     4  1.0e-8  1.0e-8  ' '  0.0\n"
+                 "'ca+2'   1  5.0e-2  5.0e-2  ' '  0.0\n"
+                 "'na+'    1  0.5     0.5     ' '  0.0\n"
+                 "'cl-'    1  0.6     0.6     ' '  0.0\n"
+                 "'hco3-'  1  5.0e-2  5.0e-2  ' '  0.0\n";
+    chem.min_zone = "'calcite'  0.05  0\n0.0  1000.0  0\n";
+    return chem;
+}
+
 struct CaseRun {
     fs::path dir;
     std::vector<InPlace> bal;   // at the start, and at each print time
@@ -163,6 +179,91 @@ TEST(ReactionSources, FlowCo2IsInjectedPlusCalciteCarbonForEachOption) {
         // other carries none: the flow's water stays
         EXPECT_NEAR(c.bal.back().water, c.bal.front().water, 1e-7 * c.bal.front().water) << what;
     }
+}
+
+// Calcite reacting in a gas-free brine moves a seventh of the brine's carbon:
+// the flow's CO2 changes by the flow's own molar mass of CO2 (44.0098 g/mol)
+// for each mole of calcite, to the precision of the printed balances (a molar
+// mass of 44 would miss by 2.2e-4 of the change).
+TEST(ReactionSources, FlowCo2ChangesByTheFlowsMolarMassTimesTheCarbonate) {
+    ClosedBlock b;
+    b.x = {1e7, 0.03, 2.15e-3, 50.0};   // 0.0505 mol/kg of dissolved CO2, the chemistry's carbon
+    b.mopr = "0000009";
+    BlockSolute sol;
+    sol.primaries = "ca+2\nhco3-\n";
+    sol.minerals = "calcite\n";
+    const CaseRun c = run_case(b, sol, calcite_fast(), "_molar_mass");
+    ASSERT_GE(c.bal.size(), 2u);
+    const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol gained
+    const auto pend = pending_sources(c.dir / "savechem");
+    ASSERT_EQ(pend.size(), 1u);
+    const double change = c.bal.back().co2 - c.bal.front().co2 + pend[0].co2 * b.vol;
+    EXPECT_GT(std::fabs(change), 0.1 * c.bal.front().co2) << "the calcite moves a large share of the carbon";
+    EXPECT_NEAR(change, -kMwCO2 * calcite, 2e-7 * std::fabs(change));
+}
+
+namespace {
+
+// The reaction sinks of CO2 the flow could not take, as its listing last
+// reports them (kg).
+double untaken(const fs::path& dir) {
+    double v = 0.0;
+    bool found = false;
+    for (const auto& l : read_lines(dir / "flow.out"))
+        if (l.find("THAT THE FLOW COULD NOT TAKE") != std::string::npos) {
+            v = real_of(l.substr(l.rfind('=') + 1));
+            found = true;
+        }
+    EXPECT_TRUE(found) << dir;
+    return v;
+}
+
+}  // namespace
+
+// Calcite precipitating from a brine whose carbon only the chemistry holds
+// (the flow's brine has no CO2): the flow cannot give the carbon, so its CO2
+// stays 0 and the run goes on; the sink is counted, not applied, and the
+// count carries over a restart. The run says at its start that the water's
+// carbon is not the flow's.
+TEST(ReactionSources, SinkBeyondTheFlowsCo2IsCountedNotApplied) {
+    Chemistry chem = calcite_fast();
+    // pH 8 (a fixed activity of H+): far above calcite saturation
+    const std::string acid = "'h+'     4  1.0e-8  1.0e-8  ' '  0.0\n";
+    chem.water.replace(chem.water.find(acid), acid.size(), "'h+'     3  1.0e-8  1.0e-8  ' '  0.0\n");
+    ClosedBlock b;
+    b.x = {1e7, 0.03, 0.0, 50.0};
+    BlockSolute sol;
+    sol.primaries = "ca+2\nhco3-\n";
+    sol.minerals = "calcite\n";
+    const CaseRun c = run_case(b, sol, chem, "_untaken");
+    ASSERT_GE(c.bal.size(), 2u);
+    for (const InPlace& p : c.bal) EXPECT_LT(std::fabs(p.co2), 1e-9) << "the flow's CO2 stays 0";
+    const double calcite = last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;   // mol formed
+    const auto pend = pending_sources(c.dir / "savechem");
+    ASSERT_EQ(pend.size(), 1u);
+    const double u = untaken(c.dir);
+    EXPECT_GT(calcite, 1.0) << "the calcite takes the water's carbon";
+    EXPECT_NEAR(u + pend[0].co2 * b.vol, -kMwCO2 * calcite, 1e-6 * kMwCO2 * calcite);
+    const std::string screen = read_file(c.dir / "screen.txt");
+    EXPECT_NE(screen.find("NOTE: initial water   1 (zone   1, 1 elements) holds  5.0000E-02 mol/kg of dissolved "
+                          "carbon; the flow's brine holds  0.0000E+00 mol/kg"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("THAT THE FLOW COULD NOT TAKE"), std::string::npos);
+
+    // half way (the calcite has formed by then), and continued from the
+    // restart files: the continued run reports the count of the whole run
+    ClosedBlock b1 = b;
+    b1.timax = 0.5 * b.timax;
+    const CaseRun first = run_case(b1, sol, chem, "_untaken_first");
+    EXPECT_LT(untaken(first.dir), 0.5 * u);
+    ClosedBlock b2 = b;
+    b2.start = false;
+    const auto second = reactive_dir(b2.text(), sol.text(), chem.text(), "_untaken_second");
+    fs::copy_file(first.dir / "SAVE", second / "INCON");
+    fs::copy_file(first.dir / "savechem", second / "inchem");
+    ASSERT_EQ(run_binary(second), 0) << read_file(second / "screen.txt");
+    EXPECT_NEAR(untaken(second), u, 1e-9 * std::fabs(u)) << "the count of the whole run";
 }
 
 // Anhydrite turning into gypsum takes two waters per mole of gypsum out of the
@@ -431,7 +532,6 @@ INSTANTIATE_TEST_SUITE_P(
 // the reaction sources on, by what the calcite gave; without them the
 // exchange takes the calcite's carbon away again.
 TEST(ReactionSources, MassBalanceCountsTheCo2TheFlowHandsTheChemistry) {
-    constexpr double kMwFlow = 0.0440098;   // kg/mol, the flow's CO2
     struct Case {
         int opt, mode;
         bool gas;
@@ -452,7 +552,7 @@ TEST(ReactionSources, MassBalanceCountsTheCo2TheFlowHandsTheChemistry) {
         sol.minerals = "calcite\n";
         const CaseRun c = run_case(b, sol, calcite_co2(),
                                    "_handed_" + std::to_string(k.opt) + std::to_string(k.mode) + (k.gas ? "g" : "l"));
-        const double injected = rate * b.timax / kMwFlow;   // mol of carbon
+        const double injected = rate * b.timax / kMwCO2;   // mol of carbon
         const double later = injected * (1.0 - b.dt / b.timax);
         const double released = -last_column(c.dir / "min.tec", "calcite").at(0) * b.vol;
         const auto rows = last_moles(c.dir / "mbalance.out");
