@@ -7,6 +7,7 @@
 #include "chem_output/block_values.hpp"
 #include "chem_output/step_inputs.hpp"
 #include "common/fixed_format.hpp"
+#include "coupling/transport_matrix.hpp"
 
 namespace kx::chem_output {
 
@@ -15,7 +16,6 @@ namespace {
 using fmt::ES;
 
 constexpr double HOT_SOURCE = 1.8e6;   // J/kg: water sources at or above carry no solutes
-constexpr double BOUNDARY = 1e20;      // blocks of this volume or more are boundaries
 
 // Arrays of the account (columns of balan1).
 enum : i64 { AQ_IN = 1, AQ_OUT, AQ_INIT, AQ_NOW, SOL_INIT, SOL_NOW, GAS_IN, GAS_INIT, GAS_OUT, GAS_NOW };
@@ -79,8 +79,10 @@ void inventory(Account& ac, bool initial) {
     const i64 aq = initial ? AQ_INIT : AQ_NOW, sol = initial ? SOL_INIT : SOL_NOW, gas = initial ? GAS_INIT : GAS_NOW;
     const i64 nads = ci.ichemcons.nads(), nexc = ci.ichemcons.nexc();
     for (i64 n = 1; n <= r.flw.transpor1; ++n) {
+        // boundary blocks, those without volume and the inactive ones are
+        // outside: what crosses into them is output
+        if (coupling::boundary_block(r, n)) continue;
         const double V = r.drv.e3(n);
-        if (V >= BOUNDARY) continue;
         // The liquid that the totals are per litre of: the transport's pore
         // volumes at the start and at the end of the step. In compressible
         // rock the porosity copied at the start of the step is not the one
@@ -152,6 +154,13 @@ void sources(Account& ac, double dt) {
     const i64 nh2o = ci.ichemcons.nh2o();
     const i64 ngas = ci.ichemcons.ngas();
     const bool gas_transport = ci.trangas9 > 0;
+    // what the transport carried across the boundary blocks
+    const auto& bf = r.cpl.aq_boundary;
+    if (bf.dim1() >= ac.npri && bf.dim2() >= 2)
+        for (i64 i = 1; i <= ac.npri; ++i) {
+            ac.add(i, AQ_IN, bf(i, 1));
+            ac.add(i, AQ_OUT, bf(i, 2));
+        }
     for (i64 s = 1; s <= d.nn.nogn; ++s) {
         const i64 n = d.g9(s);
         if (n < 1 || n > nel) continue;
@@ -201,8 +210,8 @@ void handed_co2(Account& ac) {
     const bool exchanged = cp.co2_handed.size() >= r.flw.transpor1;
     const bool gas_start = cp.gascons1.dim1() >= r.flw.transpor1 && cp.gascons1.dim2() >= g;
     for (i64 n = 1; n <= r.flw.transpor1; ++n) {
+        if (coupling::boundary_block(r, n)) continue;
         const double V = r.drv.e3(n);
-        if (V >= BOUNDARY || V <= 0.0) continue;
         double h = exchanged ? cp.co2_handed(n) * cp.phisatold(n, 1) * V * 1000.0 : 0.0;
         if (gas_start) h += (flow_gas(r, n, g) - cp.gascons1(n, g)) * V * 1000.0;
         if (h > 0.0)
@@ -249,8 +258,8 @@ void write_mass(Run& r) {
 
     std::vector<double> total(static_cast<std::size_t>(npri + 1), 0.0), most(total), volume(total);
     for (i64 n = 1; n <= r.flw.transpor1; ++n) {
+        if (coupling::boundary_block(r, n)) continue;
         const double V = r.drv.e3(n);
-        if (V >= BOUNDARY) continue;
         for (i64 k = 1; k <= npri; ++k) {
             const double res = r.chs.dryout1.cum(n, k);
             const auto u = static_cast<std::size_t>(k);
@@ -291,7 +300,8 @@ void write_mass(Run& r) {
         if (!listed(i)) continue;
         const auto u = static_cast<std::size_t>(i);
         const double in = a(i, AQ_IN) + a(i, GAS_IN) + a(i, AQ_INIT) + a(i, SOL_INIT) + a(i, GAS_INIT);
-        const double out = a(i, AQ_OUT) + a(i, GAS_OUT) + a(i, GAS_NOW) + a(i, AQ_NOW) + a(i, SOL_NOW);
+        // what dried-out blocks hold as residue is part of the current inventory
+        const double out = a(i, AQ_OUT) + a(i, GAS_OUT) + a(i, GAS_NOW) + a(i, AQ_NOW) + a(i, SOL_NOW) + total[u];
         const double diff = out - in;
         const double rel = in != 0.0 ? diff * 100.0 / in : 1.0;
         const double div = a(i, AQ_IN) - a(i, AQ_NOW) + a(i, AQ_INIT);

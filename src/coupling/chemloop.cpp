@@ -673,15 +673,8 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // the solve moves between its gas and its solution (its solubility is not
     // the flow's) stays out of the flow's source
     auto& rco2 = r.cpl.reactco2;
-    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n) {
+    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n)
         rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * carbon_gain : ico2 == 3 ? co2_min : 0.0;
-        // the minerals' CO2 of the whole step, taken from the step's start: a
-        // later pass or a repeated step replaces it rather than adding it again
-        if (cs.solidco2.size() >= n) {
-            const auto& s0 = cp.solidco2_step;
-            cs.solidco2(n) = (s0.size() >= n ? s0(n) : cs.solidco2(n)) - co2_min;
-        }
-    }
     out.dmax = dmax;
     return out;
 }

@@ -145,9 +145,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
             const auto& mx = r.chs.multixsite7;
             for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
                 for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
-            // and the surfaces, the CO2 in the solid phase and the grain counts
+            // and the surfaces and the grain counts
             for (i64 j = 1; j <= nads; ++j) cp.surf_step(n, j) = r.chs.chemgrid.surfc(n, j);
-            if (r.chs.solidco2.size() >= n) cp.solidco2_step(n) = r.chs.solidco2(n);
             for (i64 m = 1; m <= nkin; ++m) cp.grain_step(n, m) = r.chs.kincons2.grain_count(n, m);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;
@@ -204,6 +203,7 @@ void transport_pass(Ctx& c) {
     const bool membrane = membrane_on(d.mop_react.mopr[25]);
     // the osmotic variant always applies: it also holds the water equation's own matrix
     const bool no_diffusion = !membrane && d.mop_react.mopr[18] == 0 && r.chin.kk1(4) == 0.0;
+    cp.aq_boundary.fill(0.0);
     for (i64 i = 1; i <= c.npri; ++i) {
         if (i == nsxoh) {
             for (i64 n = 1; n <= c.nel; ++n) c.cs.ut(n, i) = c.cs.utold(n, i);
@@ -212,9 +212,10 @@ void transport_pass(Ctx& c) {
         if (r.chs.aqkin16(i) >= 1) continue;
         if (membrane)
             osmodiffusion_lhs(r, i);
-        else if (no_diffusion)
+        else if (no_diffusion) {
             std::copy_n(cp.ll3.data(), cp.nz_saved, cp.tl3.data());
-        else
+            cp.conn_diff.fill(0.0);
+        } else
             diffusion_lhs(r, i);
         cp.tp4.grow(c.nel + 1);
         for (i64 n = 1; n <= c.nel; ++n) {
@@ -228,6 +229,11 @@ void transport_pass(Ctx& c) {
             direct_solution(r);
         else
             ok = lineqc(r, c.nel);
+        // what crossed into boundary blocks or came out of them (the mass balance)
+        double in = 0.0, out = 0.0;
+        if (ok) boundary_flux(r, in, out);
+        cp.aq_boundary(i, 1) = in;
+        cp.aq_boundary(i, 2) = out;
         for (i64 n = 1; n <= c.nel; ++n)
             c.cs.ut(n, i) = ok && cp.solute8(n) > smin ? cp.tp4(n) : c.cs.utold(n, i);
     }
@@ -460,6 +466,7 @@ void couple(Run& r, CoupleArgs& a) {
         cp.solve_failures = 0;
         a.mxitch_id = "NoMax";
         new_step_loop(c, a);
+        cp.aq_boundary.fill(0.0);   // a step without transport carries nothing
         if (d.mop_react.mopr[11] == 1 && ci.sedim.size() > 0 && ci.sedim_default() > 0.0 && have_state(r)) sedim_1d(r, a);
     }
     if (d.mop_react.mopr[18] > 0 || ci.kk1(4) > 0.0) tortcalc(r, cp.solute8, 1);

@@ -133,6 +133,7 @@ void osmodiffusion_lhs(Run& r, i64 k) {
         const double m = D1 > 0.0 && D2 > 0.0 ? (d1 + d2) * D1 * D2 / (d2 * D1 + d1 * D2) : 0.0;
         const double ad = r.flw.afactord.size() >= c ? r.flw.afactord(c) : 1.0;
         const double g = ad * d.c5(c) * m / (d1 + d2);
+        if (cp.conn_diff.size() >= c) cp.conn_diff(c) = g;
         const i64 kab = nel + 2 * c - 1, kba = nel + 2 * c;
         if (g != 0.0) {
             cp.tl3(kab) = transport_block(r, ea) ? cp.tl3(kab) - cp.dtv(ea) * g : 0.0;

@@ -25,7 +25,7 @@ void size_coupling(Run& r, i64 npri, i64 ngas) {
     const i64 nel = r.drv.nn.nel;
     const i64 np = std::max<i64>(npri, 1), ng = std::max<i64>(ngas, 1);
     for (auto* a : {&c.solute6, &c.solute7, &c.solute8, &c.solute9, &c.gasfac, &c.xw, &c.dtv, &c.aqdiffus_block,
-                    &c.oldtemp, &c.electcond, &c.reactco2, &c.reacth2o, &c.reacth2o_step, &c.solidco2_step, &c.dhreactsum,
+                    &c.oldtemp, &c.electcond, &c.reactco2, &c.reacth2o, &c.reacth2o_step, &c.dhreactsum,
                     &c.dissolved_solid, &c.co2_handed})
         fit(*a, nel, 0.0);
     fit(c.resolve, nel, i64{0});
@@ -46,6 +46,10 @@ void size_coupling(Run& r, i64 npri, i64 ngas) {
     for (auto* a : {&c.trangas2, &c.trangas4, &c.aterm, &c.h2o_cumul, &c.h2o_cumul0, &c.h2o_flux}) fit(*a, nel, 0.0);
     fit(r.chin.trangas8.per_block, 10 * nel, 0.0);   // gas fastest, 10 per block
     fit(c.gasinj, std::max<i64>(r.drv.nn.nogn, 1), ng, 0.0);
+    const i64 ncon = std::max<i64>(r.drv.nn.ncon, 1);
+    fit(c.conn_adv, ncon, 2, 0.0);
+    fit(c.conn_diff, ncon, 0.0);
+    fit(c.aq_boundary, np, 2, 0.0);
     if (c.dryout.blocks() != nel || c.dryout.width() != 1 + np) c.dryout.resize(nel, 1 + np, 0.0);
 }
 

@@ -76,7 +76,6 @@ struct Storage {
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
     Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
-    Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
     std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species
@@ -129,6 +128,16 @@ struct Storage {
     // litre of liquid, in units of the CO2(g) reaction; < 0 taken): the
     // flow's CO2 handed to the chemistry, for the mass balance
     Arr<double> co2_handed;
+    // the connections' share of the transport system, for what crosses into
+    // blocks outside the balance: (c, 1) and (c, 2) the advective weights of
+    // the first and the second element times the flux (m3/s), and the
+    // diffusive conductance of the component being transported (m3/s)
+    Arr2<double> conn_adv;
+    Arr<double> conn_diff;
+    // (i, 1) moles of component i the transport of the step carried from
+    // boundary blocks into the blocks of the balance, (i, 2) the moles it
+    // carried out of them into boundary blocks
+    Arr2<double> aq_boundary;
 
     // dry-out: (n, 1) 1 when the block is treated as dry in this step;
     // (n, 1 + i) residue of component i collected in this step, mol/L medium

@@ -35,6 +35,33 @@ bool transport_block(const Run& r, i64 n) {
     return r.drv.e3(n) != 0.0 && r.cpl.solute8(n) > r.chin.constraints(1);
 }
 
+bool boundary_block(const Run& r, i64 n) {
+    const double V = r.drv.e3(n);
+    return V >= 1e20 || V <= 0.0 || (r.drv.bc > 0 && n > r.drv.bc);
+}
+
+void boundary_flux(const Run& r, double& in, double& out) {
+    const auto& d = r.drv;
+    const auto& cp = r.cpl;
+    const double dt = d.dtdm.deltex;
+    in = out = 0.0;
+    for (i64 c = 1; c <= d.nn.ncon; ++c) {
+        const i64 ea = d.c1(c), eb = d.c2(c);
+        const bool ba = boundary_block(r, ea), bb = boundary_block(r, eb);
+        if (ba == bb) continue;
+        // the inner block's row of the system: what it gained across c
+        const i64 inner = ba ? eb : ea;
+        if (!transport_block(r, inner)) continue;
+        const double g = cp.conn_diff.size() >= c ? cp.conn_diff(c) : 0.0;
+        const double into_a = 1000.0 * dt * ((cp.conn_adv(c, 1) - g) * cp.tp4(ea) + (cp.conn_adv(c, 2) + g) * cp.tp4(eb));
+        const double gain = inner == ea ? into_a : -into_a;
+        if (gain > 0.0)
+            in += gain;
+        else
+            out -= gain;
+    }
+}
+
 void matrixc_implicit(Run& r, const ComponentState& cs) {
     r.vers.call("MATRIXC_IMPLICIT", "MATRIXC_IMPLICIT    2.4     27 Jan 2016", "ASSEMBLE MATRIX FOR SOLUTE TRANSPORT");
     auto& d = r.drv;
@@ -91,6 +118,10 @@ void matrixc_implicit(Run& r, const ComponentState& cs) {
         const double F = area_factor(r.flw.afactor, c) * d.c5(c) * liquid_velocity(r, c);
         const double w1 = F >= 0.0 ? 1.0 - wupc : wupc;   // weight of ea
         const double w2 = 1.0 - w1;                        // weight of eb
+        if (cp.conn_adv.dim1() >= c) {
+            cp.conn_adv(c, 1) = w1 * F;
+            cp.conn_adv(c, 2) = w2 * F;
+        }
         const i64 kab = nel + 2 * c - 1, kba = nel + 2 * c;
         cp.tl1(kab) = ea;
         cp.tl2(kab) = eb;
@@ -136,6 +167,7 @@ void diffusion_lhs(Run& r, i64 k) {
         const double d1 = d.c3(c), d2 = d.c4(c);
         const double m = D1 > 0.0 && D2 > 0.0 ? (d1 + d2) * D1 * D2 / (d2 * D1 + d1 * D2) : 0.0;
         const double g = area_factor(r.flw.afactord, c) * d.c5(c) * m / (d1 + d2);
+        if (cp.conn_diff.size() >= c) cp.conn_diff(c) = g;
         if (g == 0.0) continue;
         const i64 kab = nel + 2 * c - 1, kba = nel + 2 * c;
         cp.tl3(kab) = transport_block(r, ea) ? cp.tl3(kab) - cp.dtv(ea) * g : 0.0;

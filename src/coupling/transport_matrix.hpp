@@ -47,4 +47,14 @@ double darcy_velocity(const Run& r, i64 c, i64 phase);
 // Whether block n takes part in transport: it has a volume and enough liquid.
 bool transport_block(const Run& r, i64 n);
 
+// Whether block n lies outside the mass balance: a boundary block, whose
+// volume (1e20 m3 or more) holds its state, one without volume, or one the
+// flow holds fixed (an inactive element, after the first without volume).
+bool boundary_block(const Run& r, i64 n);
+
+// What the solved transport of component k (tp4, mol per litre of liquid)
+// carried across the connections between boundary blocks and the other
+// blocks in the step: into the others (`in`) and out of them (`out`), moles.
+void boundary_flux(const Run& r, double& in, double& out);
+
 }  // namespace kx::coupling

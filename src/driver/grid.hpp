@@ -24,6 +24,14 @@ struct Grid {
     Arr<double> tem_flml;           // fixed temperature (saturated/unsaturated module)
     i64 bc = 0;                     // NELA, number of active elements
     i64 elem_records = 0;           // element records read from the mesh file, dropped ones included
+    // The first element whose permeability modifier column was blank, and the
+    // first one given as zero (element index, line of the mesh file; 0: none),
+    // and the count of zeros: a domain SEED taking the modifiers as given checks them.
+    struct ModifierGaps {
+        std::string file;
+        i64 blank_element = 0, blank_line = 0;
+        i64 zero_element = 0, zero_line = 0, zeros = 0;
+    } pmx_gaps;
 
     // primary variables, NK1 words per element
     Arr<double> p1;

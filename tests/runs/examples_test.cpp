@@ -47,6 +47,48 @@ TEST(Examples, HotWaterFrontMatchesTheHeatBalance) {
     EXPECT_NEAR(crossing(mesh, rows, 20.0 + dT / 2), r_front, 0.05 * r_front);
 }
 
+// A source of type WATR injects water, as COM1 does; NACL injects the salt.
+TEST(Examples, WatrSourceIsWaterAndNaclTheSalt) {
+    const std::string base = read_file(fs::path(KX_SOURCE_DIR) / "examples" / "hot_water_injection" / "flow.inp");
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = base;
+        const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    const auto com1 = example_copy("hot_water_injection");
+    const auto watr = scratch("_watr");
+    write_file(watr / "flow.inp", with("COM1 1.0000e+00", "WATR 1.0000e+00"));
+    ASSERT_EQ(run_binary(com1), 0) << read_file(com1 / "screen.txt");
+    ASSERT_EQ(run_binary(watr), 0) << read_file(watr / "screen.txt");
+    EXPECT_EQ(read_file(watr / "SAVE"), read_file(com1 / "SAVE"));
+    const auto saved = read_save(watr / "SAVE");
+    ASSERT_FALSE(saved.el.empty());
+    for (const auto& e : saved.el) ASSERT_LT(std::fabs(e.x[1]), 1e-20) << e.name;
+
+    // 1e-5 kg/s of NaCl for 1000 s: the 0.01 kg are found dissolved in the
+    // pore water (20 C, 5 MPa: 1000.5 kg/m3) around the well
+    const auto nacl = scratch("_nacl");
+    std::string s = with("COM1 1.0000e+00", "NACL 1.0000e-05");
+    const auto at = s.find("0.0000e+003.1536e+07");
+    ASSERT_NE(at, std::string::npos);
+    s.replace(at, 20, "0.0000e+001.0000e+03");
+    write_file(nacl / "flow.inp", s);
+    ASSERT_EQ(run_binary(nacl), 0) << read_file(nacl / "screen.txt");
+    const auto mesh = read_mesh(nacl / "MESH");
+    const auto sv = read_save(nacl / "SAVE");
+    ASSERT_EQ(sv.el.size(), mesh.size());
+    double salt = 0;
+    for (std::size_t n = 0; n < mesh.size(); ++n) {
+        const double x = sv.el[n].x[1];
+        ASSERT_LT(x, 0.999) << "no salt precipitates: " << sv.el[n].name;
+        salt += x / (1 - x) * sv.el[n].por * mesh[n].vol * 1000.5;
+    }
+    EXPECT_GT(sv.el[0].x[1], 0.0);
+    EXPECT_NEAR(salt, 1e-5 * 1000, 2e-3 * 1e-5 * 1000);
+}
+
 TEST(Examples, Co2RisesInTheVerticalSection) {
     const auto dir = example_copy("co2_gravity_xyz");
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");

@@ -22,6 +22,8 @@ struct CaseHead {
     double rho = 2600, por = 0.32, perm = 1e-12, cond = 2.5, cp = 1000, compr = 0, tortx = 1.0;
     bool thermal = false;
     double dt = 100.0, timax = 1e4;
+    int mcyc = 9999;              // largest number of steps
+    double dt_min = 0;            // smallest step (0: the default)
     std::vector<double> dep;
     std::string mopr = "0";
 
@@ -32,7 +34,8 @@ struct CaseHead {
         s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
         s += std::string("MULTI\n    3") + (thermal ? "    4" : "    3") + "    3    6\n";
         Param p;
-        p.mcyc = 9999;
+        p.mcyc = mcyc;
+        p.dt_min = dt_min;
         p.timax = timax;
         p.delten = dt;
         p.deltmx = dt;
@@ -60,6 +63,7 @@ struct ReactiveColumn {
     std::vector<double> temps;    // batch blocks: one temperature per block, no connections
     std::string mopr = "0";       // the first columns of the REACT record
     bool outlet = true;
+    double outlet_volume = 1e50;  // of the outlet element; 0 makes it the first inactive element
     bool start = true;            // START: elements without initial conditions take the defaults
     std::string extra;            // more flow-input blocks
 
@@ -84,7 +88,7 @@ struct ReactiveColumn {
         for (int i = 0; i < nb; ++i)
             s += "A" + ri(i + 1, 4) + std::string(10, ' ') + "SAND1" + rr(batch ? 1.0 : dx * area) + std::string(20, ' ') +
                  rr(batch ? i : (i + 0.5) * dx) + rr(0) + rr(0) + "\n";
-        if (outlet && !batch) s += "B   1          SAND1" + rr(1e50) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
+        if (outlet && !batch) s += "B   1          SAND1" + rr(outlet_volume) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
         s += "\nCONNE\n";
         if (!batch) {
             for (int i = 0; i + 1 < n; ++i)
@@ -122,6 +126,7 @@ struct SoluteInput {
     std::string minerals;
     std::string exchanged;
     int iconflag = 0, minflag = 5;
+    double smin = 1e-4, stimax = 6.0;   // saturation threshold of the chemistry, largest ionic strength
     std::string zones = "1  1  1  0  0  0  0  1  0  0\n";
 
     static int count(const std::string& names) {
@@ -132,9 +137,10 @@ struct SoluteInput {
     std::string text() const {
         std::string s = "# transport and chemistry control\n#\n" + title + "\n# options, constraints, files, weighting, convergence\n";
         s += std::to_string(mode) + "  0  5  1  0  0  0  0  0\n";
-        s += "1.0e-4  0.0  6.0  0.0\n";
-        s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         char b[200];
+        std::snprintf(b, sizeof b, "%.3e  0.0  %.3e  0.0\n", smin, stimax);
+        s += b;
+        s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         std::snprintf(b, sizeof b, "1.0  1.0  %.6e  0.0\n", difun);
         s += b;
         std::snprintf(b, sizeof b, "%d  %.3e  300  %.3e  %.3e  0.0  0.0\n", itmax, tol, tolch, tolmb);

@@ -43,6 +43,25 @@ TEST(ReactiveExamples, DolomiteFormsBehindTheCalciteFront) {
     }
 }
 
+// The column example with its mass balance file on (MOPR(8) = 4): what the
+// column water carries into its outlet, a boundary element, is its aqueous
+// output, and every component closes; the calcium and carbon the calcite
+// releases leave with it.
+TEST(ReactiveExamples, ColumnBalanceCountsWhatLeavesThroughTheOutlet) {
+    const auto dir = reactive_example("calcite_dolomite_column");
+    auto lines = read_lines(dir / "flow.inp");
+    auto react = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("REACT", 0) == 0; });
+    ASSERT_NE(react, lines.end());
+    (react + 1)->at(7) = '4';
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    write_file(dir / "flow.inp", text);
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    expect_balance_closes(dir / "mbalance.out", {"ca+2", "mg+2", "hco3-", "cl-"}, 1e-6);
+    const auto rows = last_moles(dir / "mbalance.out");
+    for (const char* s : {"ca+2", "hco3-"}) EXPECT_GT(rows.at(s).aq_out, 0.02 * (rows.at(s).aq0 + rows.at(s).solid0)) << s;
+}
+
 TEST(ReactiveExamples, PotassiumPeakRunsAheadOfTheCalciumFront) {
     const auto dir = reactive_example("exchange_column");
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
