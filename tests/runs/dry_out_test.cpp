@@ -302,11 +302,8 @@ TEST(DryOutRun, HaliteSolubilityOfTheActivityModelsAsTheReadmeGivesIt) {
                                  std::string(k.nacl_aq ? "'nacl(aq)'\n" : "") +
                                  "*\n'halite'  0  0  0  0\n0.0  0.0  0.0\n*\n*\n*\n*\n*\n1  1\n" + water + water +
                                  "1\n1\n'halite'  0.1  0\n*\n*\n*\n*\n*\n*\n*\n";
-        std::string solute = sol.text();
-        const std::string limits = "1.0e-4  0.0  6.0  0.0\n";
-        ASSERT_NE(solute.find(limits), std::string::npos);
-        solute.replace(solute.find(limits), limits.size(), "1.0e-4  0.0  20.0  0.0\n");   // stimax above 6
-        const auto dir = reactive_dir(col.text(), solute, chem, "_" + std::to_string(&k - cases));
+        sol.stimax = 20.0;   // above the ionic strength of a halite-saturated brine
+        const auto dir = reactive_dir(col.text(), sol.text(), chem, "_" + std::to_string(&k - cases));
         if (k.pitzer)
             fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "thermok_pitzer.dat", dir / "thermok.dat",
                           fs::copy_options::overwrite_existing);
