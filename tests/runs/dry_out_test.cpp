@@ -59,7 +59,7 @@ struct DryOutCase {
         s += "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n";
         s += "1.0  1.0  1.0e-9  0.0\n1  1.0e-6  200  1.0e-8  1.0e-10  0.0  0.0\n";
         // MINFLAG 5: mineral amounts in mol per m3 of medium
-        s += "1000  0  -4  -3  0  0  0  " + std::to_string(iconflag) + "  5  0\nna+\ncl-\nk+\nca+2\n\nhalite\nanhydrite\ngypsum\n\n";
+        s += "1000  0  -4  -2  0  0  0  " + std::to_string(iconflag) + "  5  0\nna+\ncl-\nk+\nca+2\n\nhalite\nanhydrite\n\n";
         s += "# default zones\n1  1  1  1  0  0  1  0  0  0\nend\n";
         return s;
     }
@@ -75,16 +75,15 @@ struct DryOutCase {
                "'so4-2'  1  1.0e-2   1.0e-2   ' '  0.0\n"
                "'hco3-'  1  1.0e-3   1.0e-3   ' '  0.0\n*\n";
     }
-    // Halite, anhydrite and gypsum at equilibrium and, in that order, the
-    // salts that a drying block precipitates from its residue.
+    // Halite and anhydrite at equilibrium and, in that order, the salts that
+    // a drying block precipitates from its residue.
     static std::string chemistry() {
         std::string s = "# dry-out\nDry CO2 into brine\n'h2o' 0\n'h+' 0\n'na+' 0\n'cl-' 0\n'k+' 0\n'ca+2' 0\n'so4-2' 0\n'hco3-' 0\n*\n";
         s += "# aqueous kinetics\n*\n# aqueous complexes\n'oh-'\n'co2(aq)'\n'co3-2'\n'caso4(aq)'\n*\n";
-        s += "# minerals\n'halite'  0  0  0  1\n0.0  0.0  0.0\n'anhydrite'  0  0  0  2\n0.0  0.0  0.0\n"
-             "'gypsum'  0  0  0  3\n0.0  0.0  0.0\n*\n";
+        s += "# minerals\n'halite'  0  0  0  1\n0.0  0.0  0.0\n'anhydrite'  0  0  0  2\n0.0  0.0  0.0\n*\n";
         s += "# gases\n'co2(g)'  0\n*\n# surface complexes\n*\n# species with Kd and decay\n*\n# exchangeable cations\n*\n";
         s += "# waters\n1  1\n" + water() + water();
-        s += "# mineral zones\n1\n1\n'halite'  0.0  0\n'anhydrite'  0.0  0\n'gypsum'  0.0  0\n*\n";
+        s += "# mineral zones\n1\n1\n'halite'  0.0  0\n'anhydrite'  0.0  0\n*\n";
         s += "# gas zones\n1  0\n1\n'co2(g)'  0.0\n*\n# permeability-porosity zones\n1\n1\n1  0.0  0.0\n*\n";
         s += "# adsorption zones\n*\n# Kd zones\n*\n# exchange zones\n*\n";
         return s;
@@ -303,16 +302,15 @@ TEST(DryOutRun, HaliteSolubilityOfTheActivityModelsAsTheReadmeGivesIt) {
                                  std::string(k.nacl_aq ? "'nacl(aq)'\n" : "") +
                                  "*\n'halite'  0  0  0  0\n0.0  0.0  0.0\n*\n*\n*\n*\n*\n1  1\n" + water + water +
                                  "1\n1\n'halite'  0.1  0\n*\n*\n*\n*\n*\n*\n*\n";
-        sol.stimax = 20.0;   // above the halite brine's ionic strength
-        const std::string solute = sol.text();
-        const auto dir = reactive_dir(col.text(), solute, chem, "_" + std::to_string(&k - cases));
+        sol.stimax = 20.0;   // above the ionic strength of a halite-saturated brine
+        const auto dir = reactive_dir(col.text(), sol.text(), chem, "_" + std::to_string(&k - cases));
         if (k.pitzer)
             fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "thermok_pitzer.dat", dir / "thermok.dat",
                           fs::copy_options::overwrite_existing);
-        // The figures are the initial water's; a reactive step of the most
-        // concentrated brines may end unconverged (exit 3) without changing them.
-        const int status = run_binary(dir);
-        ASSERT_TRUE(status == 0 || status == 3) << read_file(dir / "screen.txt");
+        // the block's own solve at 13 mol/kg (with NaCl(aq)) may end unconverged
+        // (exit status 3); what is measured is the water speciated at the start
+        const int rc = run_binary(dir);
+        ASSERT_TRUE(rc == 0 || (k.nacl_aq && rc == 3)) << read_file(dir / "screen.txt");
         // the saturated water, per kg of water, in the snapshot at the start
         std::vector<double> na;
         zone_column(plot_file(dir / "aqu.tec"), 0.0, "t_na+", na);
