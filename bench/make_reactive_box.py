@@ -12,18 +12,9 @@
 # mesh goes to the file MESH there)
 import sys
 nx, ny, steps, mopr1 = (int(a) for a in sys.argv[1:5])
-from deck_fields import ri, rr
-alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+from deck_fields import block_name, ri, rr
 def name(i, j):
-    # the block number: its hundreds in three base-35 digits, then its last two
-    # decimal digits as a right-aligned 2-column number, the form in which the
-    # source records of flow.inp carry an element name ("AB1 5", not "AB105")
-    n = (i - 1) * ny + (j - 1)
-    h, s = n // 100, ""
-    for _ in range(3):
-        s = alph[h % 35] + s
-        h //= 35
-    return s + str(n % 100).rjust(2)
+    return block_name((i - 1) * ny + (j - 1))
 DX, DY, DZ, DT = 10.0, 10.0, 10.0, 86400.0
 L = [f"Reactive benchmark: CO2-charged brine through a calcite-bearing sand, {nx} x {ny} blocks"]
 L.append("ROCKS")

@@ -285,6 +285,7 @@ void readsolu(Run& r) {
         f->write("");
         f->write("  ---> start reading solute.inp");
     }
+    for (const auto& notice : r.drv.ignored_sources) rd.log.write(notice);
 
     rd.next("title");
     const std::string title = rd.rec.substr(0, 82);

@@ -102,6 +102,10 @@ std::vector<Section> sections(Run& r, bool writing) {
                      return j == 1 ? cp.reactco2(n) : j == 2 ? cp.reacth2o(n) : j == 3 ? cp.dhreactsum(n) : pc(n);
                  },
                  false, true});
+    // the ionic strength of the last solve: a dry block, or one above the
+    // ionic-strength limit, keeps it until it is solved again
+    v.push_back({"  Ionic strength of the last solve :", s.ion_str2.size() >= nb, 1, 1, 22, 14, false,
+                 [&s](i64 n, i64) -> double& { return s.ion_str2(n); }, false, true});
     return v;
 }
 

@@ -18,8 +18,15 @@ void mass_balance_step(Run& r, i64 ncall, double deltex);
 // first reactive step of a run that does not continue from a chemical restart.
 void initial_output(Run& r);
 
-// The snapshot files at a print time; the time-series and iteration records
-// on the output frequency, the first 20 steps and the last step.
+// The snapshot files at a print time; the time-series records on the output
+// frequency, the first 20 steps, the print times and the last step; the
+// iteration records on the frequency, the first 20 steps and the last step.
 void output_schedule(Run& r, coupling::CoupleArgs& a, double avg_iter);
+
+// The snapshot and time-series records of the chemistry's last converged
+// state unless they were written for it: at the end of a run, whatever ended
+// it, and at a stop that leaves a sound state (one that writes the restart
+// files).
+void final_output(Run& r);
 
 }  // namespace kx::chem_output

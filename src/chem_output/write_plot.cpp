@@ -9,6 +9,7 @@
 #include "chem_output/step_inputs.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
+#include "coupling/transfer.hpp"
 
 namespace kx::chem_output {
 
@@ -215,10 +216,17 @@ void aqueous_row(Call& k, i64 n, const Xyz& p) {
     const auto& d = r.drv;
     const i64 icon = r.chin.prtflags(1);
     const double rho = liquid_density(r, n);
-    const double sg = r.cpl.solute9(n), sl = r.cpl.solute8(n);
-    std::vector<double> v = {p.x, p.y, p.z, d.e5(n) / 100000.0, d.e6(n), sg, sl, 1.0 - sg - sl,
-                             rho != 0.0 ? cg.ph(n) : 0.0, rho, r.chs.ion_str2(n), r.cpl.electcond(n)};
-    const bool dry = dried_out(r, n);
+    const double sl = r.cpl.solute8(n);
+    // the flow's gas and solid-salt saturations: a salt-filled block is not gas
+    const auto sat = coupling::flow_saturations(r, n);
+    // A block without liquid for the chemistry (dried in this step or before)
+    // holds no solution: its totals are its residue per litre of medium, in
+    // every snapshot, and it has no pH, ionic strength, conductivity or
+    // dissolved species.
+    const bool dry = dried_out(r, n) || sl <= r.chin.constraints(1);
+    std::vector<double> v = {p.x, p.y, p.z, d.e5(n) / 100000.0, d.e6(n), sat.gas, sl, sat.salt,
+                             rho != 0.0 && !dry ? cg.ph(n) : 0.0, rho, dry ? 0.0 : r.chs.ion_str2(n),
+                             dry ? 0.0 : r.cpl.electcond(n)};
     auto total = [&](i64 i) {
         const double m = 1000.0 * r.chin.molweight(i);
         switch (icon) {
@@ -229,7 +237,7 @@ void aqueous_row(Call& k, i64 n, const Xyz& p) {
             const double u = dry ? r.chs.dryout1.cum(n, i) : cg.ut(n, i);
             return name(r, i) == "tracer" ? u : u * m;
         }
-        case 3: return cg.ttot(n, i) * m;
+        case 3: return (dry ? r.chs.dryout1.cum(n, i) : cg.ttot(n, i)) * m;
         default: return 0.0;
         }
     };
@@ -240,7 +248,7 @@ void aqueous_row(Call& k, i64 n, const Xyz& p) {
         const i64 s = k.sel(493, j);
         double x = cg.conc(n, s) * per_litre;
         if (icon == 3) x *= 1000.0 * r.chin.molweight(s);
-        v.push_back(known ? x : 0.0);
+        v.push_back(known && !dry ? x : 0.0);
     }
     for (i64 j = 1; j <= k.nsel(6); ++j) v.push_back(known ? cg.surfc(n, k.sel(718, j)) * per_litre : 0.0);
     for (i64 s = 1; s <= c.nsites; ++s)

@@ -167,6 +167,17 @@ i64 ChemInp::read_names(i64 first, i64 max, Exit e, std::string_view item, std::
 
 void ChemInp::screen_error() { r.say("Error in chemical.inp, check chemical.out"); }
 
+void SeenNumbers::check(ChemInp& rd, const std::string& key, const std::string& label, std::string_view item) {
+    const auto [it, fresh] = line_.emplace(key, rd.line);
+    if (fresh) return;
+    const std::string first = std::to_string(it->second);
+    rd.screen_error();
+    rd.both("");
+    rd.both(" Error: " + kind_ + " " + label + " is given twice, on lines " + first + " and " +
+            std::to_string(rd.line) + " of chemical.inp");
+    rd.stop(item, kind_ + " " + label + " is given twice (first on line " + first + ")");
+}
+
 void ChemInp::stop(std::string_view item, std::string_view what) { input_error("chemical.inp", line, item, what); }
 
 }  // namespace kx::chem_setup

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,6 +84,24 @@ public:
 
 private:
     ListResult check(const ListResult& res, const std::vector<Item>& items, Exit e, bool need_all);
+};
+
+// The numbers (or rock names) of one kind of water or zone met so far in
+// chemical.inp. A number given twice would let the later record replace the
+// earlier one, or both apply to the same blocks, without a word.
+class SeenNumbers {
+public:
+    explicit SeenNumbers(std::string kind) : kind_(std::move(kind)) {}
+    // An input error at the record in hand when `key` was met before; `label`
+    // is how the listing names it ("number 1", "rock name ROCK1").
+    void check(ChemInp& rd, const std::string& key, const std::string& label, std::string_view item);
+    void check(ChemInp& rd, i64 number, std::string_view item) {
+        check(rd, std::to_string(number), "number " + std::to_string(number), item);
+    }
+
+private:
+    std::string kind_;
+    std::unordered_map<std::string, i64> line_;
 };
 
 // Normal form of a name read from chemical.inp (20 characters at most, no trailing blanks).

@@ -92,6 +92,7 @@ void init(Run& r, LogK25& k25) {
     rd.chem("");
     echotherm_hfk(r, k25);
     assemble_system(r);
+    check_equilibrium_pairs(rd);
 
     // the per-block state, sized from the counts of the system just built
     size_chem_state(r, r.flw.transpor1);

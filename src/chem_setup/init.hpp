@@ -41,6 +41,11 @@ void read_exchange(ChemInp& rd);
 // After the database: the aqueous list, special species, data files, name
 // resolution, surface links and the Pitzer set-up.
 void assemble_system(Run& r);
+// Two equilibrium minerals whose reactions differ only in water (or not at
+// all) cannot both be saturated but at one water activity: the block solver
+// would hold both in its active set with dependent mass-action rows. Such a
+// pair stops the run, naming both minerals and their lines.
+void check_equilibrium_pairs(ChemInp& rd);
 // Resolves the species names of the aqueous kinetic reactions.
 void aqkin_stoichometry(Run& r);
 // The thermodynamic summary in chemical.out.

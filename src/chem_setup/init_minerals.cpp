@@ -1,7 +1,11 @@
 // The MINERALS block of chemical.inp: headers, kinetic records and windows,
 // then the equilibrium twins, the dry-out salts and the solid solutions.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "chem_input/db_common.hpp"
 #include "chem_input/db_storage.hpp"
 #include "chem_setup/init.hpp"
 #include "common/fixed_format.hpp"
@@ -299,6 +303,63 @@ void read_minerals(ChemInp& rd) {
     else
         rd.chem(free_line({"  None"}));
     rd.chem("");
+}
+
+namespace {
+
+// The coefficients of mineral g by primary species, water left out.
+std::vector<std::pair<i64, double>> solutes_of(const Run& r, i64 g) {
+    const auto& ci = r.chin;
+    const i64 ih2o = ci.ichemcons.nh2o();
+    std::vector<std::pair<i64, double>> v;
+    for (i64 q = 1; q <= ci.ichemnode.min(g, 1); ++q) {
+        const i64 p = ci.ichemnode.min(g, 1 + q);
+        const double nu = ci.chemnode.min_stq(g, q);
+        if (p == ih2o || nu == 0.0) continue;
+        auto it = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e.first == p; });
+        if (it == v.end())
+            v.emplace_back(p, nu);
+        else
+            it->second += nu;
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// True when b's coefficients are a's times one factor (the same species).
+bool proportional(const std::vector<std::pair<i64, double>>& a, const std::vector<std::pair<i64, double>>& b) {
+    if (a.empty() || a.size() != b.size()) return false;
+    const double f = b[0].second / a[0].second;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first) return false;
+        if (std::abs(b[i].second - f * a[i].second) > 1e-9 * std::abs(b[i].second)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void check_equilibrium_pairs(ChemInp& rd) {
+    const Run& r = rd.r;
+    const auto& ci = r.chin;
+    const i64 nmequ = ci.ichemcons.nmequ();
+    std::vector<std::vector<std::pair<i64, double>>> st(static_cast<std::size_t>(nmequ + 1));
+    for (i64 g = 1; g <= nmequ; ++g) st[static_cast<std::size_t>(g)] = solutes_of(r, g);
+    for (i64 b = 2; b <= nmequ; ++b)
+        for (i64 a = 1; a < b; ++a) {
+            if (!proportional(st[static_cast<std::size_t>(a)], st[static_cast<std::size_t>(b)])) continue;
+            const std::string na = chem_input::rtrim(ci.names(540 + a)), nb = chem_input::rtrim(ci.names(540 + b));
+            const i64 la = ci.names_line(chem_input::NAMES_MIN + a), lb = ci.names_line(chem_input::NAMES_MIN + b);
+            rd.screen_error();
+            rd.both("");
+            rd.both(" Error: the equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
+                    " (line " + std::to_string(lb) + ") differ only in water:");
+            rd.both("        both cannot be saturated but at one water activity.");
+            rd.both("        Make one of them kinetic (kinetic flag 1), or leave one out.");
+            rd.line = lb;
+            rd.stop("mineral name", "equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
+                                        " differ only in water and cannot both be saturated; make one of them kinetic");
+        }
 }
 
 }  // namespace kx::chem_setup

@@ -100,6 +100,7 @@ WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
     nwater(4) = nbw;
 
     i64 sum_iter = 0;
+    SeenNumbers seen_initial("initial water"), seen_injection("injection water");
     for (i64 wn = 1; wn <= niw + nbw; ++wn) {
         nwater(1) = wn;
         const bool initial = wn <= niw;
@@ -118,10 +119,17 @@ WaterTallies read_waters(ChemInp& rd, geochem::Workspace& w) {
                         false);
             in.rock = rock.substr(0, std::min<std::size_t>(rock.size(), 5));
             rd.chem(" Initial Water Type and Rock Name= " + fmt::I(wn, 3) + "  " + fmt::A(in.rock, 5));
+            const std::string rk = chem_input::rtrim(in.rock);
+            if (rk.empty())
+                seen_initial.check(rd, in.number, "water number");
+            else
+                seen_initial.check(rd, "rock " + rk, "for rock " + rk, "rock name");
         } else if (initial) {
             rd.chem(" Initial Water Type = " + fmt::I(in.number, 3));
+            seen_initial.check(rd, in.number, "water number");
         } else {
             rd.chem(" Injection Water Type = " + fmt::I(in.number, 3));
+            seen_injection.check(rd, in.number, "water number");
         }
         if (!(in.t > -273.15)) {
             std::ostringstream tc;

@@ -245,6 +245,8 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
     const i64 nz = read_count(rd, Kind::mineral, "number of mineral zones");
 
     std::vector<MineralZone> zones;
+    // a rock-name zone takes the positive number as its blocks' index
+    SeenNumbers seen("mineral zone");
     for (i64 iz = 1; iz <= nz; ++iz) {
         MineralZone z;
         rd.skip_comments("mineral zone number");
@@ -256,10 +258,12 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
             z.rock = chem_input::rtrim(rock.substr(0, std::min<std::size_t>(rock.size(), 5)));
             rd.chem("");
             rd.chem(" MINERAL ZONE & ROCK NAME = " + I(std::abs(z.number), 3) + "  " + A(z.rock, 5));
+            if (!z.rock.empty()) seen.check(rd, "rock " + z.rock, "for rock " + z.rock, "rock name");
         } else {
             rd.chem("");
             rd.chem("MINERAL ZONE= " + I(z.number, 3));
         }
+        seen.check(rd, std::abs(z.number), "mineral zone number");
         rd.chem("# mineral         vol.frac.    equil/kinetic");
         z.vf.assign(static_cast<std::size_t>(nmin + 1), 0.0);
         z.flag.assign(static_cast<std::size_t>(nmin + 1), 0);
@@ -433,10 +437,12 @@ void read_gas_zones(ChemInp& rd) {
     std::vector<std::vector<double>> pz;
     ZoneIndex by_number;
     std::vector<std::size_t> every;
+    SeenNumbers seen_initial("initial gas zone"), seen_injection("injection gas zone");
     for (i64 iz = 1; iz <= ngz; ++iz) {
         i64 number = 0;
         rd.skip_comments("gas zone number");
         parse_zone(rd, Kind::gas, last_initial, {{"gas zone number", &number}});
+        seen_initial.check(rd, number, "gas zone number");
         last_initial = number;
         rd.chem("");
         rd.chem(" GAS ZONE= " + I(number, 3));
@@ -467,6 +473,7 @@ void read_gas_zones(ChemInp& rd) {
         i64 number = 0;
         rd.skip_comments("injection gas zone number");
         parse_zone(rd, Kind::gas, last_initial, {{"injection gas zone number", &number}});
+        seen_injection.check(rd, number, "injection gas zone number");
         rd.chem("");
         rd.chem(" INJECTION GAS ZONE= " + I(number, 3));
         rd.chem("gas   mole fraction");
@@ -498,10 +505,12 @@ void read_perm_zones(ChemInp& rd) {
     };
     std::vector<Law> laws;
     ZoneIndex by_number;
+    SeenNumbers seen("permeability-porosity zone");
     for (i64 iz = 1; iz <= nz; ++iz) {
         i64 number = 0;
         rd.skip_comments("permeability-porosity zone number");
         parse_zone(rd, Kind::perm, number, {{"permeability-porosity zone number", &number}});
+        seen.check(rd, number, "permeability-porosity zone number");
         rd.chem("");
         rd.chem(" PERMEABILITY ZONE= " + I(number, 3));
         rd.chem("perm law" + std::string(8, ' ') + "a-par" + std::string(17, ' ') + "b-par");
@@ -537,6 +546,7 @@ void read_adsorption_zones(ChemInp& rd) {
     };
     std::vector<Zone> zones;
     ZoneIndex by_number;
+    SeenNumbers seen("adsorption zone");
     for (i64 iz = 1; iz <= nz; ++iz) {
         for (RecordFile* f : {&rd.log, &rd.out}) {
             f->write("     ");
@@ -546,6 +556,7 @@ void read_adsorption_zones(ChemInp& rd) {
         Zone z;
         rd.skip_comments("adsorption zone number");
         parse_zone(rd, Kind::adsorption, number, {{"adsorption zone number", &number}, {"iequil", &z.iequil}});
+        seen.check(rd, number, "adsorption zone number");
         rd.chem(" ADSORPTION ZONE=" + I(number, 3) + " IEQUIL=" + I(z.iequil, 3));
         rd.chem("   Surface name" + std::string(10, ' ') + "Units Flag  Surface Area");
         for (i64 k = 1; k <= npads; ++k) {
@@ -612,6 +623,7 @@ void read_kd_zones(ChemInp& rd) {
     };
     std::vector<Entry> entries;
     i64 rows = std::max<i64>(nz, 0);
+    SeenNumbers seen("Kd zone");
     for (i64 iz = 1; iz <= nz; ++iz) {
         i64 number = 0;
         rd.skip_comments("Kd zone number");
@@ -619,6 +631,7 @@ void read_kd_zones(ChemInp& rd) {
         if (number < 1 || number > MAX_KD_ZONES)
             zone_stop(rd, {" Kd zone number" + I(number, 5) + " is outside 1 to 30"}, true, false, "Kd zone number",
                       "a Kd zone number is 1 to 30");
+        seen.check(rd, number, "Kd zone number");
         rows = std::max(rows, number);
         rd.chem("");
         rd.chem(" Kd ZONE= " + I(number, 3));
@@ -684,6 +697,7 @@ void read_exchange_zones(ChemInp& rd, geochem::Workspace& w) {
     }
     std::vector<std::vector<double>> caps;
     ZoneIndex by_number;
+    SeenNumbers seen("exchange zone");
     for (i64 iz = 1; iz <= nz; ++iz) {
         i64 number = 0;
         std::vector<double> cap(static_cast<std::size_t>(nsites + 1), 0.0);
@@ -691,6 +705,7 @@ void read_exchange_zones(ChemInp& rd, geochem::Workspace& w) {
         for (i64 s = 1; s <= nsites; ++s) items.emplace_back("exchange capacity", &cap[static_cast<std::size_t>(s)]);
         rd.skip_comments("exchange zone record");
         parse_zone(rd, Kind::exchange, number, items);
+        seen.check(rd, number, "exchange zone number");
         std::string l = " " + I(number, 3) + std::string(11, ' ');
         for (i64 s = 1; s <= nsites; ++s) {
             if (s > 1 && (s - 1) % 5 == 0) {

@@ -1,5 +1,6 @@
 #include "common/fixed_format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -204,6 +205,24 @@ std::optional<double> read_real(std::string_view f, int d) {
     std::string txt = mant + "e" + std::to_string(exp10 + scale);
     double v = std::strtod(txt.c_str(), nullptr);
     return neg ? -v : v;
+}
+
+std::string closest(double v, int w) {
+    std::string best = ES(v, w, std::max(0, w - 7));
+    double err = HUGE_VAL;
+    auto consider = [&](const std::string& t) {
+        if (t.find('*') != std::string::npos) return;
+        const auto x = read_real(t);
+        if (!x) return;
+        const double e = std::fabs(*x - v);
+        if (e < err) {
+            err = e;
+            best = t;
+        }
+    };
+    for (int d = w - 7; d >= 0; --d) consider(ES(v, w, d));
+    for (int d = w - 2; d >= 0; --d) consider(F(v, w, d));
+    return best;
 }
 
 }  // namespace kx::fmt

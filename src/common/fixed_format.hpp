@@ -25,6 +25,9 @@ std::string X(int n);                        // nX
 // The general 10-column form used when copying numbers into grid files:
 // the Fortran G10.4 edit of v.
 inline std::string G10_4(double v) { return G(v, 10, 4); }
+// The w-column text (an Fw.d or ESw.d edit) that reads back closest to v:
+// a number printed for the user to copy into a field of w columns.
+std::string closest(double v, int w);
 
 // ---- reading ----------------------------------------------------------------
 // Reading follows formatted-read rules with blanks ignored: a blank field is 0,

@@ -305,10 +305,12 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     ion *= 0.5;
     if (iw > 0) w.tt(iw) = kWaterMolal * h2o_kgl;
     if (ion > ci.constraints(2)) {
+        // the block keeps its last solved state for this step
         const std::string name = r.drv.e1.size() >= n ? r.drv.e1(n) : std::string();
         critical([&] {
             chem_input::runlog(r).write(fmt::A(name, 5) + "  " + "IS= " + fmt::ES(ion, 10, 3) + "  " +
-                                        fmt::AR(" > stimax", 10));
+                                        fmt::AR(" > stimax", 10) + "  t=" + fmt::ES(ci.kk1(6), 12, 5) +
+                                        " s  not solved");
         });
         return out;
     }
@@ -553,7 +555,10 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // store the block
     double dmax = 0.0;
     for (i64 i = 1; i <= npri; ++i) {
-        const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i), now = w.cp(i);
+        // the free sites on the complexes' basis, per kg of the block's water,
+        // so that free and complexed sites add up to the site total
+        const double old = i <= 64 ? start[static_cast<std::size_t>(i - 1)] : cg.conc(n, i);
+        const double now = i > naq ? w.cp(i) * surf_factor : w.cp(i);
         if (i != iw) {
             const double s = 0.5 * std::fabs(now + old);
             if (s > 0.0) dmax = std::max(dmax, std::fabs(now - old) / s);
@@ -668,15 +673,8 @@ BlockOutcome solve_block(Run& r, i64 n, const BlockConditions& c, geochem::Works
     // the solve moves between its gas and its solution (its solubility is not
     // the flow's) stays out of the flow's source
     auto& rco2 = r.cpl.reactco2;
-    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n) {
+    if (any_carb && ico2 > 0 && co2_flow && rco2.size() >= n)
         rco2(n) = (ico2 == 1 || ico2 == 2) ? c.phisl * 44.0 * carbon_gain : ico2 == 3 ? co2_min : 0.0;
-        // the minerals' CO2 of the whole step, taken from the step's start: a
-        // later pass or a repeated step replaces it rather than adding it again
-        if (cs.solidco2.size() >= n) {
-            const auto& s0 = cp.solidco2_step;
-            cs.solidco2(n) = (s0.size() >= n ? s0(n) : cs.solidco2(n)) - co2_min;
-        }
-    }
     out.dmax = dmax;
     return out;
 }

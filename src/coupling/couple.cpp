@@ -145,9 +145,8 @@ void new_step_loop(Ctx& c, CoupleArgs& a) {
             const auto& mx = r.chs.multixsite7;
             for (i64 t = 1; t <= cp.exch_step.dim2(); ++t)
                 for (i64 x = 1; x <= cp.exch_step.dim3(); ++x) cp.exch_step(n, t, x) = mx(n, t, x);
-            // and the surfaces, the CO2 in the solid phase and the grain counts
+            // and the surfaces and the grain counts
             for (i64 j = 1; j <= nads; ++j) cp.surf_step(n, j) = r.chs.chemgrid.surfc(n, j);
-            if (r.chs.solidco2.size() >= n) cp.solidco2_step(n) = r.chs.solidco2(n);
             for (i64 m = 1; m <= nkin; ++m) cp.grain_step(n, m) = r.chs.kincons2.grain_count(n, m);
             for (i64 j = 1; j <= c.ngas; ++j) {
                 cp.trangas5(n, j) = 0.0;

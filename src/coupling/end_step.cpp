@@ -7,6 +7,7 @@
 #include "common/parallel.hpp"
 #include "coupling/dryout.hpp"
 #include "coupling/feedback.hpp"
+#include "coupling/reaction_source.hpp"
 #include "fluid/eos_storage.hpp"
 
 namespace kx::coupling {
@@ -104,8 +105,11 @@ void end_of_step(Run& r, CoupleArgs& a) {
     const i64 npri = ci.solute11.size() >= 1 ? ci.solute11(1) : 0;
     const bool state = r.chs.nblocks >= nel && r.chs.chemgrid.t.width() > 0;
 
-    // dry-out residues
-    if (state) dry_min(r);
+    // dry-out residues, then the CO2 the minerals now hold
+    if (state) {
+        dry_min(r);
+        solid_co2(r);
+    }
 
     // iteration statistics
     cp.avg_iter = cp.blocks_solved > 0 ? static_cast<double>(cp.newton_total) / static_cast<double>(cp.blocks_solved) : 0.0;

@@ -9,6 +9,7 @@
 #include "common/messages.hpp"
 #include "common/parallel.hpp"
 #include "common/run.hpp"
+#include "coupling/transfer.hpp"
 
 namespace kx::coupling {
 
@@ -171,10 +172,14 @@ void phichg(Run& r, Arr2<double>& swell, Arr<double>& ionstr0, double i0, double
             ionstr0(n) = ion;
         });
     }
-    const bool skip_halite = g.eosel.ie[11] >= 1;
+    // Salt is counted once. A flow with a solid-salt phase holds the salt's
+    // volume in its solid saturation (a fraction of this porosity), so the
+    // chemistry's halite stays out of the porosity, whatever the permeability
+    // option of the salt (IE(11)) is.
+    const bool flow_salt = flow_holds_solid_salt(r);
     std::vector<i64> mins;
     for (i64 j = 1; j <= nmin; ++j)
-        if (!(skip_halite && trimmed(r.chin.names(chem_input::NAMES_MIN + j)) == "halite")) mins.push_back(j);
+        if (!(flow_salt && trimmed(r.chin.names(chem_input::NAMES_MIN + j)) == "halite")) mins.push_back(j);
     parallel_for(1, nel, kForkMinCheap, Schedule::static_, [&](i64 n) {
         const i64 mat = g.e2(n);
         if (mat >= 1 && mat < 102 && trimmed(g.soch[static_cast<std::size_t>(mat)]) == "NoPor") return;

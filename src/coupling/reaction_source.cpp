@@ -1,5 +1,7 @@
 #include "coupling/reaction_source.hpp"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "chem_input/db_storage.hpp"
@@ -38,6 +40,31 @@ void gash2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const Mine
 void h2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const MineralTables& t, i64 iw,
                         const Arr<double>& dmin, const Arr<double>& rate, double& w) {
     w = gained(dt, nmequ, nmkin, t, iw, dmin, rate) * q * kMwWater;
+}
+
+void solid_co2(Run& r) {
+    auto& cs = r.chs;
+    const auto& ci = r.chin;
+    const i64 nb = std::min(cs.nblocks, cs.solidco2.size());
+    if (nb <= 0) return;
+    const i64 carrier = cs.co2_gene;
+    const i64 nmin = ci.ichemcons.size() >= 3 ? ci.ichemcons.nmin() : 0;
+    // mol of CO2 per mol of each mineral
+    std::vector<std::pair<i64, double>> carbon;
+    if (carrier > 0)
+        for (i64 g = 1; g <= nmin; ++g) {
+            double nu = 0.0;
+            for (i64 j = 1; j <= ci.ichemnode.min(g, 1); ++j)
+                if (ci.ichemnode.min(g, 1 + j) == carrier) nu += ci.chemnode.min_stq(g, j);
+            if (nu != 0.0) carbon.emplace_back(g, nu);
+        }
+    const double mco2 = r.fl.gaslaw[3];   // g/mol: mol/L of medium to kg/m3
+    const auto& vm = cs.vmineral;
+    for (i64 n = 1; n <= nb; ++n) {
+        double s = 0.0;
+        for (const auto& [g, nu] : carbon) s += nu * (vm.amount(n, g) - vm.initial_amount(n, g));
+        cs.solidco2(n) = s * mco2;
+    }
 }
 
 bool tds_from_react(Run& r) {

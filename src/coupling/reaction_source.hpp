@@ -26,6 +26,13 @@ void gash2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const Mine
 void h2o_reactionsource(double dt, double q, i64 nmequ, i64 nmkin, const MineralTables& t, i64 iw,
                         const Arr<double>& dmin, const Arr<double>& rate, double& w);
 
+// The CO2 the minerals of every block hold beyond what they held at the
+// start of the run, kg per m3 of medium, into `solidco2`: for each mineral
+// the carbon of its reaction (the coefficient of the CO2-carrying primary
+// species) times its change since the start, at the flow's CO2 molar mass.
+// A property of the minerals alone, whatever the reaction-source option.
+void solid_co2(Run& r);
+
 // The mass fraction of dissolved solids of every element, from the
 // chemistry's concentrations (g per kg of water over 1000 g plus them), into
 // `dissolved_solid`; with tds_react1 = 1 it replaces the salt variable of

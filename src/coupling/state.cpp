@@ -25,7 +25,7 @@ void size_coupling(Run& r, i64 npri, i64 ngas) {
     const i64 nel = r.drv.nn.nel;
     const i64 np = std::max<i64>(npri, 1), ng = std::max<i64>(ngas, 1);
     for (auto* a : {&c.solute6, &c.solute7, &c.solute8, &c.solute9, &c.gasfac, &c.xw, &c.dtv, &c.aqdiffus_block,
-                    &c.oldtemp, &c.electcond, &c.reactco2, &c.reacth2o, &c.reacth2o_step, &c.solidco2_step, &c.dhreactsum,
+                    &c.oldtemp, &c.electcond, &c.reactco2, &c.reacth2o, &c.reacth2o_step, &c.dhreactsum,
                     &c.dissolved_solid, &c.co2_handed})
         fit(*a, nel, 0.0);
     fit(c.resolve, nel, i64{0});

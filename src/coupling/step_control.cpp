@@ -74,10 +74,15 @@ void conver3(Run& r, i64 itmax) {
         x = std::max(band_factor(r, itmax, &name) * d.dtdm.deltex, d.tim.dt_min);
         label(r, name);
     }
+    double open = std::min(f.konit.deln_open, x);
     if (d.dfm.timax != 0.0) x = std::min(x, d.dfm.timax - d.cyc.sumtim);
     o = std::min(o, x);
-    if (d.tim.deltmx != 0.0) o = std::min(o, d.tim.deltmx);
+    if (d.tim.deltmx != 0.0) {
+        o = std::min(o, d.tim.deltmx);
+        open = std::min(open, d.tim.deltmx);
+    }
     f.konit.deln = std::max(o, d.tim.dt_min);
+    f.konit.deln_open = std::max(open, d.tim.dt_min);
 }
 
 void conver1(Run& r, i64 itmax) {
@@ -91,6 +96,7 @@ void conver1(Run& r, i64 itmax) {
         e = d.mop_react.mopr[10] == 1 ? d.dtdm.deltex
                                       : std::max(band_factor(r, itmax, nullptr) * d.dtdm.deltex, d.tim.dt_min);
     r.flw.konit.deln = closing_limits(r, e);
+    r.flw.konit.deln_open = std::max(d.tim.deltmx != 0.0 ? std::min(e, d.tim.deltmx) : e, d.tim.dt_min);
 }
 
 void tstept1(Run& r) {
@@ -138,7 +144,7 @@ void max_delt(Run& r) {
     const i64 nph = d.nn.nph, liq = r.fl.parnp[1], gas = r.fl.parnp[2];
     const auto& s8 = r.cpl.solute8;
     const auto& s9 = r.cpl.solute9;
-    double a = f.konit.deln;
+    double a = f.konit.deln, open = f.konit.deln_open;
     for (i64 c = 1; c <= d.nn.ncon; ++c) {
         const i64 A = d.c1(c), B = d.c2(c);
         double d1 = d.c3(c), d2 = d.c4(c);
@@ -149,6 +155,7 @@ void max_delt(Run& r) {
         const double v = vel(liq);
         if (s8(A) > smin && s8(B) > smin && std::fabs(v) > 1e-15) {
             const double t = L * std::fabs(rc) / std::fabs(v);
+            open = std::min(open, t);
             if (t < a) {
                 a = t;
                 label(r, "Vliq " + fmt::A(d.e1(A), 5) + fmt::A(d.e1(B), 5));
@@ -158,6 +165,7 @@ void max_delt(Run& r) {
             const double vg = vel(gas);
             if (s9(A) > smin && s9(B) > smin && std::fabs(vg) > 1e-15) {
                 const double t = L * rc / std::fabs(vg);
+                open = std::min(open, t);
                 if (t < a) {
                     a = t;
                     label(r, "Vgas " + fmt::A(d.e1(A), 5) + fmt::A(d.e1(B), 5));
@@ -165,8 +173,12 @@ void max_delt(Run& r) {
             }
         }
     }
-    if (d.tim.deltmx > 0.0) a = std::min(a, d.tim.deltmx);
+    if (d.tim.deltmx > 0.0) {
+        a = std::min(a, d.tim.deltmx);
+        open = std::min(open, d.tim.deltmx);
+    }
     f.konit.deln = std::max(a, d.tim.dt_min);
+    f.konit.deln_open = std::max(open, d.tim.dt_min);
     if (d.tim.deltmx > 0.0 && f.konit.deln == d.tim.deltmx)
         label(r, "Max_Delta_t");
     else if (f.konit.deln == d.tim.dt_min)

@@ -76,7 +76,6 @@ struct Storage {
     i64 co2m_flumu = 0;               // 1 when CO2 is a flow component
     Arr<double> reactco2, reacth2o;   // reaction sources per element (kg/s)
     Arr<double> reacth2o_step;        // reacth2o as the transfer left it, before the step's chemistry
-    Arr<double> solidco2_step;        // the CO2 held in the solid phase at the start of the step
     Arr<double> dhreactsum;           // reaction heat per element
     Arr<double> dissolved_solid;      // mass fraction of the chemistry's dissolved solids per element
     std::vector<char> carbonate;      // per primary species (from 1): 1 for a carbonate species

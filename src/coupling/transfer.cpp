@@ -1,6 +1,7 @@
 #include "coupling/transfer.hpp"
 
 #include "common/parallel.hpp"
+#include "fluid/eos_storage.hpp"
 
 namespace kx::coupling {
 
@@ -66,6 +67,23 @@ void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& 
         double& stored = pco2(n, co2.gas);
         if (P > stored || co2.zone_entries != 1) stored = P;
     });
+}
+
+FlowSaturations flow_saturations(Run& r, i64 n) {
+    const auto& nn = r.drv.nn;
+    FlowSaturations s;
+    if (r.fl.secpar.size() == 0 || n < 1 || n > nn.nel) {
+        // no flow state: the chemistry's own view of the pore space
+        const auto& cp = r.cpl;
+        s.liquid = cp.solute8.size() >= n ? cp.solute8(n) : 1.0;
+        s.gas = cp.solute9.size() >= n ? cp.solute9(n) : 1.0 - s.liquid;
+        s.salt = 1.0 - s.gas - s.liquid;
+        return s;
+    }
+    s.gas = phase_word(r, n, r.fl.parnp[2], fluid::SW_SAT);
+    s.liquid = phase_word(r, n, r.fl.parnp[1], fluid::SW_SAT);
+    s.salt = nn.nph >= fluid::PH_SOLID ? phase_word(r, n, fluid::PH_SOLID, fluid::SW_SAT) : 0.0;
+    return s;
 }
 
 double gas_factor(Run& r, i64 n, bool have_gases) {

@@ -31,6 +31,18 @@ struct Co2System {
 // system has no CO2 carrier or no CO2(g).
 void co2_exchange(Run& r, const ComponentState& cs, Cols pco2, const Co2System& co2);
 
+// Saturations of element n in the converged flow state: gas, liquid and
+// solid salt, each a fraction of the flow's porosity. The chemistry's gas
+// saturation (solute9, 1 - S_l) counts the solid salt as gas; these do not.
+// Without a flow state, the chemistry's saturations and the rest as salt.
+struct FlowSaturations {
+    double gas = 0.0, liquid = 0.0, salt = 0.0;
+};
+FlowSaturations flow_saturations(Run& r, i64 n);
+// Whether the flow has a solid-salt phase (the water-NaCl-CO2 module does):
+// its solid saturation then holds the volume of the salt.
+inline bool flow_holds_solid_salt(const Run& r) { return r.drv.nn.nk >= 2 && r.drv.nn.nph >= 3; }
+
 // Gas factor P M / rho (bar L/mol) of block n from the gas phase of state 1.
 double gas_factor(Run& r, i64 n, bool have_gases);
 

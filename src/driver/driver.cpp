@@ -15,6 +15,7 @@
 #include "driver/input.hpp"
 #include "driver/rfile.hpp"
 #include "flow/cycit.hpp"
+#include "flow/cycit_react.hpp"
 #include "solvers/sinsub.hpp"
 
 namespace kx::driver {
@@ -413,6 +414,15 @@ int main_program() {
         r.say(" " + message);
         if (s.to_listing && r.files.has("flow.out") && r.out().is_open()) r.out().write(" " + message);
         status = s.status == 0 ? 1 : s.status;
+        // a stop of status 2 leaves the last converged state, as its restart
+        // files hold it: the chemistry's plot files get that state too
+        if (s.status == 2) {
+            try {
+                flow::stop_output(r);
+            } catch (const std::exception& e) {
+                r.say(" the chemistry's output at the stop failed: " + std::string(e.what()));
+            }
+        }
         coupling::unconverged_summary(r, false);
     } catch (const std::exception& e) {
         message = std::string("KALVENTRIX stopped on an internal error: ") + e.what();

@@ -4,6 +4,7 @@
 // mesh is loaded, never to the build limits.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/array.hpp"
 
@@ -23,6 +24,14 @@ struct Grid {
     Arr<double> tem_flml;           // fixed temperature (saturated/unsaturated module)
     i64 bc = 0;                     // NELA, number of active elements
     i64 elem_records = 0;           // element records read from the mesh file, dropped ones included
+    // The first element whose permeability modifier column was blank, and the
+    // first one given as zero (element index, line of the mesh file; 0: none),
+    // and the count of zeros: a domain SEED taking the modifiers as given checks them.
+    struct ModifierGaps {
+        std::string file;
+        i64 blank_element = 0, blank_line = 0;
+        i64 zero_element = 0, zero_line = 0, zeros = 0;
+    } pmx_gaps;
 
     // primary variables, NK1 words per element
     Arr<double> p1;
@@ -59,6 +68,7 @@ struct Grid {
     // sinks and sources
     Arr<std::string> g4, g5, source_type;
     Arr<i64> g9;                    // element index; 0 = element unknown, source ignored
+    std::vector<std::string> ignored_sources;   // their notices, for runlog.out when it opens
     Arr<i64> g12;                   // type index
     Arr<i64> g6;                    // LTAB as read
     Arr<i64> g11;                   // 0-based table start in g1, g2, g3

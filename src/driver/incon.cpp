@@ -200,6 +200,13 @@ void wrifi(Run& r) {
     r.out().write("");
     r.out().write(" WRITE FILE *SAVE* AFTER" + fmt::I(d.cyc.kcyc, 7) + " TIME STEPS  ---  THE TIME IS " +
                   fmt::ES(t, 12, 6) + " SECONDS");
+    // A run continued from the file takes the steps of this one only when it
+    // starts with the step this one takes next.
+    const std::string next = fmt::closest(r.flw.konit.deln_open, 10);
+    r.out().write(" THE NEXT TIME STEP IS " + next + " SECONDS: A RUN CONTINUED FROM *SAVE* WITH DELTEN =" + next +
+                  " REPEATS THIS ONE");
+    r.say("   --> restart files written at t = " + fmt::ES(t, 12, 6) + " s; continue with DELTEN = " + next +
+          " to repeat this run's steps");
     r.out().write("");
     const i64 nel = d.nn.nel, nk1 = nk1_of(r);
     f.write("INCON -- INITIAL CONDITIONS FOR" + fmt::I(nel, 7) + " ELEMENTS AT TIME" + fmt::ES(t, 14, 6));

@@ -161,6 +161,8 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
     std::string rec;
     i64 kept = 0, nela = 0;
     d.elem_records = 0;
+    d.pmx_gaps = {};
+    d.pmx_gaps.file = in.name();
     for (;;) {
         if (!in.next(rec)) in.ended("the element records (no blank record after them)");
         const std::string name = fmt::field(rec, 1, 5);
@@ -196,9 +198,13 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
                               "* HAS NO DOMAIN ASSIGNMENT; ASSIGN TO DOMAIN # 1, *" + d.soch[1] + "*");
                 m = 1;
             } else if (m < 0 || m > std::max<i64>(nm, 1)) {
-                input_error(in.name(), in.line_no(), "material number",
-                            "material " + std::to_string(m) + " is not one of the " + std::to_string(nm) +
-                                " materials of the flow input");
+                std::string what = "material " + std::to_string(m) + " is not one of the " + std::to_string(nm) +
+                                   " materials of the flow input";
+                if (d.mmc.minc_count != 0)
+                    what += " (the continua of a MINC partition take the rock numbers after their primary "
+                            "element's: the fracture continuum the next one, the matrix continua the one after "
+                            "that; give ROCKS those rocks, in that order)";
+                input_error(in.name(), in.line_no(), "material number", what);
             }
             d.e2(n) = m;
         } else {
@@ -215,6 +221,13 @@ bool element_records(Run& r, Reader& in, NameIndex& names) {
             d.e2(n) = m;
         }
         if (d.e3(n) <= 0.0 && nela == 0) nela = n - 1;
+        auto& gaps = d.pmx_gaps;
+        if (blank(fmt::field(rec, 41, 10))) {
+            if (gaps.blank_element == 0) gaps.blank_element = n, gaps.blank_line = in.line_no();
+        } else if (d.e7(n) == 0.0) {
+            if (gaps.zero_element == 0) gaps.zero_element = n, gaps.zero_line = in.line_no();
+            ++gaps.zeros;
+        }
         if (scale != 1.0) {
             d.e3(n) *= s3;
             d.ahtran(n) *= s2;

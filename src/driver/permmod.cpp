@@ -112,6 +112,32 @@ void d2rand(Run& r, double& s) {
     s = d2rand_next(s);
 }
 
+namespace {
+
+// The modifiers taken as given with the elements: a blank column would leave
+// its element without any permeability, so it stops the run; a modifier
+// written as zero makes an impermeable element on purpose, which is pointed out.
+void given_modifiers(Run& r) {
+    auto& d = r.drv;
+    const auto& g = d.pmx_gaps;
+    if (g.blank_element > 0)
+        input_error(g.file, g.blank_line, "PMX (columns 41-50)",
+                    "element " + d.e1(g.blank_element) +
+                        " has no permeability modifier; the domain \"SEED \" with DROK = 0 and POR = 0 takes "
+                        "every element's modifier from its record (give 1.0 where the rock's permeability "
+                        "holds, or generate the modifiers with DROK or POR)");
+    if (g.zeros > 0) {
+        const std::string w = " WWWWW WARNING WWWWW: PERMEABILITY MODIFIER 0 AT" + fmt::I(g.zeros, 7) +
+                              " ELEMENT(S), THE FIRST *" + d.e1(g.zero_element) + "* AT LINE" +
+                              fmt::I(g.zero_line, 8) + " OF FILE *" + g.file + "*: THEY ARE IMPERMEABLE";
+        r.out().write(w);
+        r.out().write("");
+        r.say(w);
+    }
+}
+
+}  // namespace
+
 void pmin(Run& r) {
     auto& d = r.drv;
     r.vers.call("PMIN", "PMIN      1.0      21 December 2026", "initialize block-by-block permeability modifiers");
@@ -146,6 +172,7 @@ void pmin(Run& r) {
                 rep(' ', 26) + "&&&");
         o.write(amp);
         o.write("");
+        given_modifiers(r);
     } else {
         const bool linear = drok != 0.0;
         d.ran2 = linear ? 2 : 3;

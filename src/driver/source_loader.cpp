@@ -2,6 +2,7 @@
 // wellbore tables, element indices written back as an index section, GOFT names.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/fixed_format.hpp"
@@ -22,11 +23,12 @@ void grow_sources(Grid& g, i64 m) {
     for (auto* a : {&g.g7, &g.g8, &g.g8save, &g.g15, &g.g13, &g.g14}) a->grow(m);
 }
 
-// Type index of a type word (WATR and NACL already replaced); 0 when unknown.
+// Type index of a type word; 0 when unknown. WATR is water (component 1),
+// NACL the salt (component 2).
 i64 type_index(const std::string& w, i64 nk1) {
-    static const char* const mass[] = {"MASS", "WATE", "COM1", "AIR ", "COM2", "COM3", "COM4", "COM5", "COM6"};
-    static const i64 comp[] = {1, 1, 1, 2, 2, 3, 4, 5, 6};
-    for (std::size_t k = 0; k < 9; ++k)
+    static const char* const mass[] = {"MASS", "WATE", "COM1", "WATR", "AIR ", "COM2", "NACL", "COM3", "COM4", "COM5", "COM6"};
+    static const i64 comp[] = {1, 1, 1, 1, 2, 2, 2, 3, 4, 5, 6};
+    for (std::size_t k = 0; k < std::size(mass); ++k)
         if (w == mass[k]) return comp[k];
     if (w == "HEAT") return nk1;
     if (w == "DELV") return nk1 + 1;
@@ -133,7 +135,7 @@ bool load_sources(Run& r) {
             const std::string type = g.source_type(m);
             const bool has_h = type[4] != ' ';
             const i64 ltab = std::llabs(g.g6(m));
-            std::string word = type.substr(0, 4);
+            const std::string word = type.substr(0, 4);
             bool known = true;
             if (type[0] == 'F' || type[0] == 'f') {
                 const std::string fname = type.substr(0, type.find(' '));
@@ -159,8 +161,6 @@ bool load_sources(Run& r) {
                     g.g28(m) = tab;
                 }
             } else {
-                if (word == "WATR") word = "COM2";
-                if (word == "NACL") word = "COM1";
                 g.g12(m) = type_index(word, nk1);
                 if (g.g12(m) == 0) known = false;
                 if (word == "DELV") {
@@ -218,9 +218,15 @@ bool load_sources(Run& r) {
             names.build(g.e1, g.nn.nel);
             for (i64 m = 1; m <= nogn; ++m) {
                 g.g9(m) = names.first(g.g4(m));
-                if (g.g9(m) == 0)
-                    r.out().write(" REFERENCE TO UNKNOWN ELEMENT *" + g.g4(m) + "* AT SOURCE #" + fmt::I(m, 7) +
-                                  " --- WILL IGNORE SOURCE");
+                if (g.g9(m) == 0) {
+                    // a source that does nothing is easy to miss in flow.out: the
+                    // terminal shows it too, and runlog.out when a reactive run opens it
+                    const std::string notice = " REFERENCE TO UNKNOWN ELEMENT *" + g.g4(m) + "* AT SOURCE #" +
+                                               fmt::I(m, 7) + " --- WILL IGNORE SOURCE";
+                    r.out().write(notice);
+                    r.say(notice);
+                    g.ignored_sources.push_back(notice);
+                }
             }
             write_indices(f, nogn, per, wid, [&](i64 k) { return g.g9(k); });
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chem_input/db_common.hpp"
+#include "chem_output/step_output.hpp"
 #include "chem_output/write_iter.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
@@ -14,6 +15,7 @@
 #include "flow/cycit_react.hpp"
 #include "flow/multi.hpp"
 #include "fluid/eos.hpp"
+#include "fluid/eos_storage.hpp"
 #include "fluid/eos_needs.hpp"
 #include "solvers/sinsub.hpp"
 
@@ -95,11 +97,51 @@ void print_decision_late(Run& r) {
     if (d.cyc.sumtim == d.dfm.timax || (d.cyc.kcyc == d.dtdmn.mcyc && d.dtdmn.mcypr != 9999)) r.flw.printc = 1;
 }
 
+// The elements that the failed step held at a bound of the property
+// correlations, with the porosity and permeability that led there; to the
+// listing and the screen. At most kLimitLines elements are named.
+void limit_report(Run& r) {
+    constexpr i64 kLimitLines = 10;
+    const auto& lim = r.fl.at_limit;
+    const auto& d = r.drv;
+    i64 found = 0;
+    auto both = [&](const std::string& l) {
+        lst(r, l);
+        r.say(l);
+    };
+    for (i64 n = 1; n <= std::min(lim.size(), d.nn.nel); ++n) {
+        const i64 code = lim(n);
+        if (code == fluid::LIMIT_NONE) continue;
+        if (++found > kLimitLines) continue;
+        const bool pressure = code == fluid::LIMIT_P_HIGH || code == fluid::LIMIT_P_LOW;
+        const bool high = code == fluid::LIMIT_P_HIGH || code == fluid::LIMIT_T_HIGH;
+        const double bound = code == fluid::LIMIT_P_HIGH  ? fluid::P_HIGHEST
+                             : code == fluid::LIMIT_P_LOW ? fluid::P_LOWEST
+                             : code == fluid::LIMIT_T_LOW ? fluid::T_LOWEST
+                                                          : r.fl.maxtvalue;
+        const std::string unit = pressure ? " PA" : " DEG-C";
+        both(" ELEMENT *" + fmt::A(d.e1(n), 5) + "* IS HELD AT THE " + (high ? "UPPER " : "LOWER ") +
+             (pressure ? "PRESSURE" : "TEMPERATURE") + " LIMIT OF THE PROPERTY CORRELATIONS," + ES(bound, 13, 5) + unit +
+             " (THE ITERATION ASKED FOR" + ES(r.fl.limit_asked(n), 13, 5) + unit + ")");
+        const double phi0 = r.flw.phirct.dim1() >= n ? r.flw.phirct(n, 2) : d.e4(n);
+        std::string k = "      POROSITY" + ES(d.e4(n), 13, 5) + " (INITIAL" + ES(phi0, 13, 5) + ")   PERMEABILITY";
+        std::string k0;
+        for (i64 j = 1; j <= 3; ++j) {
+            k += ES(d.perm(j, n, 1), 13, 5);
+            k0 += ES(d.perm(j, n, 3), 13, 5);
+        }
+        both(k + " M^2 (INITIAL" + k0 + ")");
+    }
+    if (found > kLimitLines)
+        both(" AND " + std::to_string(found - kLimitLines) + " MORE ELEMENTS HELD AT A LIMIT OF THE PROPERTY CORRELATIONS");
+}
+
 void nonconvergence_stop(Run& r, double delt_old) {
     lst(r, "");
     lst(r, "");
     lst(r, " NO CONVERGENCE AFTER 25 REDUCTIONS OF TIME STEP SIZE");
     lst(r, " LAST TIME STEP WAS " + ES(delt_old, 13, 6) + " SECONDS ");
+    limit_report(r);
     lst(r, "");
     lst(r, "");
     lst(r, " !!!!!!!!!! STOP EXECUTION !!!!!!!!!!");
@@ -108,6 +150,13 @@ void nonconvergence_stop(Run& r, double delt_old) {
     chemical_restart(r);
     iter_record(r);
     if (r.drv.svz.mop[15] > 0) write_heatloss_table(r);
+    // the secondary parameters of the last converged state, which the
+    // chemistry's snapshot at the stop reads, in place of the failed iterate's
+    r.drv.cyc.iter = 0;
+    r.flw.fail = 1;
+    fluid::eos(r);
+    r.flw.fail = 0;
+    r.flw.konit.fail = 0;
     throw RunStop("Stopping in main due to flow nonconvergence", 2, false);
 }
 
@@ -403,6 +452,7 @@ void cycit(Run& r) {
         if (d.svz.mop[14] == 1 || d.svz.mop[14] == 3) rkheatcap(r);
         if (d.svz.mop[14] >= 2) rkthcond(r);
         f.n_reductions = 0;
+        r.fl.at_limit.fill(fluid::LIMIT_NONE);
         newton_step(r);
         if (reactive(r) && reactive_coupling(r, [&] { newton_step(r, true); })) break;
         // end of the step
@@ -429,6 +479,7 @@ void cycit(Run& r) {
         if (!reactive(r)) iter_record(r);
         chemical_restart(r);
     }
+    if (reactive(r)) chem_output::final_output(r);
     iterfile(r).write("");
     if (mopr1 != 2) reactive_end(r);
     iterfile(r).write(fmt::A("  ...done! KALVENTRIX V4.13omp ", 32) + fmt::A("simulation finished", 20));

@@ -6,6 +6,7 @@
 #include "chem_input/prt_names.hpp"
 #include "chem_input/readsolu.hpp"
 #include "chem_output/restart.hpp"
+#include "chem_output/step_output.hpp"
 #include "chem_output/waterchem.hpp"
 #include "chem_output/write_iter.hpp"
 #include "common/fixed_format.hpp"
@@ -217,6 +218,10 @@ void transport_only_steps(Run& r) {
 
 void chemical_restart(Run& r) {
     if (reactive(r)) chem_output::write_restart(r);
+}
+
+void stop_output(Run& r) {
+    if (reactive(r)) chem_output::final_output(r);
 }
 
 void reactive_end(Run& r) {

@@ -28,6 +28,10 @@ template <class Repeat>
 bool reactive_coupling(Run& r, Repeat&& repeat_flow_step);
 // The lines of the end of a reactive run.
 void reactive_end(Run& r);
+// At a stop of exit status 2 (one that writes the restart files of the last
+// converged state): the chemistry's snapshot and time-series records of that
+// state, when not yet written.
+void stop_output(Run& r);
 
 // The chemical restart file `savechem`, written beside every SAVE of a run with
 // transport or chemistry (MOPR(1) other than 1 and 2).

@@ -57,6 +57,7 @@ void conver_update(Run& r) {
     if (!prescribed) c = d.cyc.iter <= d.svz.mop[16] ? 2.0 * d.dtdm.deltex : d.dtdm.deltex;
     if (d.tim.deltmx != 0.0) c = std::min(c, d.tim.deltmx);
     c = std::max(c, d.tim.dt_min);
+    f.konit.deln_open = c;
     // The last step ends on the end time even when that needs less than the smallest step.
     if (d.dfm.timax != 0.0 && d.cyc.sumtim < d.dfm.timax) c = std::min(c, d.dfm.timax - d.cyc.sumtim);
     f.konit.deln = c;

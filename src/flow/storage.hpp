@@ -13,6 +13,7 @@ namespace kx::flow {
 struct Konit {
     i64 kon = 0;       // iteration status: 1 iterate, 2 converged
     double deln = 0.0; // proposed size of the next step
+    double deln_open = 0.0;  // the same without the cut to the end time: the step a longer run takes next
     i64 fail = 0;      // failure flag: 0 good
 };
 

@@ -570,17 +570,38 @@ double perturb(Elem& e, Branch b, i64 k, const std::array<double, 5>& y3) {
     return v + e.p3(3);
 }
 
+// Notes an element whose pressure or temperature the range check held at a
+// bound of the property correlations, for the report of a failed step.
+void note_limit(Run& r, i64 n, i64 id, double v) {
+    if (r.fl.at_limit.size() < n) return;
+    i64 code = LIMIT_NONE;
+    if (id == 1) code = v > P_HIGHEST ? LIMIT_P_HIGH : v < P_LOWEST ? LIMIT_P_LOW : LIMIT_NONE;
+    if (id == 10) code = v > maxtvalue(r) ? LIMIT_T_HIGH : v < T_LOWEST ? LIMIT_T_LOW : LIMIT_NONE;
+    if (code == LIMIT_NONE) return;
+    // in a parallel pass the element's note is kept until the pass is taken
+    // in element order, so that an element after a failed one leaves nothing
+    if (EvalScratch* s = eval_scratch()) {
+        s->limit = code;
+        s->limit_asked = v;
+        return;
+    }
+    r.fl.at_limit(n) = code;
+    r.fl.limit_asked(n) = v;
+}
+
 // Runs the state loop of element n; false when the pass must end (failure flag set).
 bool evaluate_element(Run& r, i64 n) {
     Elem e(r, n);
     const i64 iter = r.drv.cyc.iter;
     for (i64 k = 1; k <= e.nk1; ++k) {
         double v = e.x(k) + (iter == 0 ? 0.0 : e.dx(k));
-        e.xx[static_cast<std::size_t>(k)] = getproperval(r, k <= r.drv.nn.nk ? k : 10, v, e.dx(k), e.x(k));
+        const i64 id = k <= r.drv.nn.nk ? k : 10;
+        e.xx[static_cast<std::size_t>(k)] = getproperval(r, id, v, e.dx(k), e.x(k));
         if (e.failed()) {
             failure_exit(e);
             return false;
         }
+        note_limit(r, n, id, v);
     }
     if (r.drv.svz.mop[5] >= 7) {
         std::string l = " AT ELEMENT *" + nm5(e.name) + "* --- ";
@@ -704,6 +725,8 @@ i64 parallel_pass(Run& r, i64 nlast) {
     struct Note {
         i64 n = 0, fail = 0;
         std::vector<std::string> lines, screen_lines;
+        i64 limit = 0;
+        double limit_asked = 0.0;
     };
     std::vector<Note> notes;
     std::exception_ptr error;
@@ -719,6 +742,7 @@ i64 parallel_pass(Run& r, i64 nlast) {
             scratch.fail = 0;
             scratch.lines.clear();
             scratch.screen_lines.clear();
+            scratch.limit = 0;
             bool ok = true;
             try {
                 ok = evaluate_element(r, n);
@@ -728,9 +752,11 @@ i64 parallel_pass(Run& r, i64 nlast) {
                 });
                 ok = false;
             }
-            if (ok && scratch.lines.empty() && scratch.screen_lines.empty()) continue;
+            if (ok && scratch.lines.empty() && scratch.screen_lines.empty() && scratch.limit == 0) continue;
             Note& o = mine.emplace_back();
             o.n = n;
+            o.limit = scratch.limit;
+            o.limit_asked = scratch.limit_asked;
             o.fail = ok ? 0 : (scratch.fail != 0 ? scratch.fail : 3);
             o.lines.swap(scratch.lines);
             o.screen_lines.swap(scratch.screen_lines);
@@ -751,6 +777,10 @@ i64 parallel_pass(Run& r, i64 nlast) {
     for (const Note& o : notes) {
         for (const auto& l : o.lines) listing(r, l);
         for (const auto& l : o.screen_lines) screen(r, l);
+        if (o.limit != 0 && r.fl.at_limit.size() >= o.n) {
+            r.fl.at_limit(o.n) = o.limit;
+            r.fl.limit_asked(o.n) = o.limit_asked;
+        }
         if (o.fail != 0) {
             r.flw.konit.fail = o.fail;
             return o.n;
@@ -780,13 +810,13 @@ double getproperval(Run& r, i64 id, double v, double& dv, double x) {
         return 0.0;
     };
     switch (id) {
-        case 1: return clamp(1000.0, 8.0e7);
+        case 1: return clamp(P_LOWEST, P_HIGHEST);
         case 2: return std::isnan(v) ? clamp(0, 0) : (v > 1.5 ? clamp(9.999, 10.999) : clamp(0.0, 0.999));
         case 3:
         case 5: return std::isnan(v) ? clamp(0, 0) : (v > 5.0 ? clamp(9.999, 11.001) : clamp(0.0, 1.0));
         case 4: return clamp(0.0, 1.0);
         case 6: return v;
-        case 10: return clamp(3.5, maxtvalue(r));
+        case 10: return clamp(T_LOWEST, maxtvalue(r));
         default:
             r.say(" Invalid component ID: " + std::to_string(id) + " in check primary vars");
             stop("invalid component ID " + std::to_string(id) + " in check primary vars");

@@ -127,6 +127,8 @@ void eos_startup(Run& r) {
     r.fl.secpar.resize(nel * (nn.neq + 1) * nn.nsec, 0.0);
     r.fl.p3.resize(nel * nn.nk1, 0.0);
     r.fl.fuga_coe.resize(nel, 0.0);
+    r.fl.at_limit.resize(nel, LIMIT_NONE);
+    r.fl.limit_asked.resize(nel, 0.0);
     if (r.flw.p2.size() < nel * nn.nk1) r.flw.p2.resize(nel * nn.nk1, 0.0);
     r.drv.e5.resize(nel, 0.0);
     r.drv.e6.resize(nel, 0.0);

@@ -20,6 +20,10 @@ struct EvalScratch {
     double fuga_coe2 = 0.0;
     std::vector<std::string> lines;        // for the flow listing
     std::vector<std::string> screen_lines; // for the screen
+    // a pressure or temperature held at a bound: the PropertyLimit and the
+    // value asked for (0: none), taken in element order after the pass
+    i64 limit = 0;
+    double limit_asked = 0.0;
 };
 // The scratch of the calling thread (null outside a parallel pass).
 EvalScratch*& eval_scratch();

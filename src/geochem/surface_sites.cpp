@@ -205,16 +205,20 @@ void surfequil(Run& r) {
                  std::to_string(n));
         }
 
-        for (i64 i = 1; i <= npri; ++i) cg.conc(n, i) = w.cp(i);
+        // Stored as a reactive step stores its result, so that the first step
+        // starts from what this solve held: the totals per litre are the
+        // totals per kg of water times the solve's water amount x (with the
+        // aqueous primaries held too, whose water x is below f by about
+        // m(OH-)/55.5), and the surface species, free sites and complexes,
+        // are per kg of the block's water f, the basis of the site total.
+        const double x = w.cp(ih2o);
+        const double to_block = f > 0.0 ? x / f : 1.0;
+        for (i64 i = 1; i <= npri; ++i) cg.conc(n, i) = i > npaq ? w.cp(i) * to_block : w.cp(i);
         cg.conc(n, ih2o) = WATER_MOL;
         for (i64 k = 1; k <= naqx; ++k) cg.conc(n, npri + k) = w.cs(k);
         cg.ph(n) = w.ph;
-        // the water amount that turns totals per kg of water into totals per
-        // litre; the surface complexes are stored per kg of the block's water
-        // f, so that the next solve, which counts them times f, starts from
-        // the sorbed amounts this one held
-        const double x = flag == 1 ? f : w.cp(ih2o);
-        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = f > 0.0 ? w.cads(j) * x / f : w.cads(j);
+        cs.ion_str2(n) = w.ionstr;   // printed with the block's equilibrated water
+        for (i64 j = 1; j <= nads; ++j) cg.surfc(n, j) = w.cads(j) * to_block;
         for (i64 k = 1; k <= cs.iadpoint.nsurf; ++k) cg.psi(n, k) = w.psi(k);
 
         for (i64 i = 1; i <= npaq; ++i) cg.ttot(n, i) = i == ih2o ? WATER_MOL : w.cp(i);

@@ -74,7 +74,8 @@ TEST(RestartFile, GoldenLayout) {
     };
     EXPECT_EQ(at("   CEC of ion exchange :") + 3, at("    Exchange amount :"));  // 9 values: 6 + 3, run on
     EXPECT_EQ(at("    Concentration of primary species mol/kgw :") + 7, at("    pH :"));  // 3 blocks x (6 + 2)
-    EXPECT_EQ(at(" Initial permeability permt0: ") + 4, static_cast<long>(v.size()));
+    EXPECT_EQ(at(" Initial permeability permt0: ") + 4, at("  Ionic strength of the last solve :"));
+    EXPECT_EQ(at("  Ionic strength of the last solve :") + 4, static_cast<long>(v.size()));
 }
 
 // A system without complexes, minerals, gases, exchange or kinetic minerals,
@@ -93,7 +94,7 @@ TEST(RestartFile, AbsentSectionsWriteNothing) {
         "    Geochemical state variables at restart time (s):  counts:       3       8       0       0       0       0       0       0",
         "     Concentration of primary species mol/kgw :", "     pH :", "     Water Activity :",
         "   Residual Solute after Dryout moles/dm^3 :", "  UT   Concentration of primary species mol/L :",
-        "  Initial porosity phit0 : ", "  Initial permeability permt0: "};
+        "  Initial porosity phit0 : ", "  Initial permeability permt0: ", "   Ionic strength of the last solve :"};
     EXPECT_EQ(labels, want);
 
     ChemRun back("absent_back", s);
@@ -187,7 +188,7 @@ TEST(RestartFile, ReaderErrors) {
     }
     {
         ChemRun b("err_short");
-        std::ofstream(b.dir / "inchem") << good.substr(0, good.size() / 2);
+        std::ofstream(b.dir / "inchem") << good.substr(0, good.rfind('\n', good.size() / 2) + 1);
         const std::string m = stop_message([&] { chem_output::read_restart(*b.r); });
         EXPECT_NE(m.find("inchem"), std::string::npos) << m;
         EXPECT_NE(m.find("ends at line"), std::string::npos) << m;
@@ -224,9 +225,10 @@ TEST(RestartFile, FileWithoutCountsIsRead) {
 
 // The reaction sources of the last step and the porosity of the last flow
 // state go into the file after the initial permeability, one block a line,
-// and come back to the digits they are written with; a file that ends before
-// them (written before they were kept) is read too, and its run starts
-// without pending sources.
+// then the ionic strength of the last solve, and come back to the digits they
+// are written with; a file that ends before them (written before they were
+// kept) is read too, and its run starts without pending sources and with
+// the ionic strengths it has.
 TEST(RestartFile, PendingSourcesRoundTripAndMayBeMissing) {
     auto sized = [](ChemRun& c) {
         for (auto* a : {&c.r->cpl.reactco2, &c.r->cpl.reacth2o, &c.r->cpl.dhreactsum, &c.r->flw.phi_conv})
@@ -240,12 +242,16 @@ TEST(RestartFile, PendingSourcesRoundTripAndMayBeMissing) {
         a.r->cpl.reacth2o(n) = -2.0e-4 / static_cast<double>(n);
         a.r->cpl.dhreactsum(n) = -3.5e5 * static_cast<double>(n);
         a.r->flw.phi_conv(n) = 0.2 + 0.01 * static_cast<double>(n);
+        a.r->chs.ion_str2(n) = 8.7953 / static_cast<double>(n);
     }
     chem_output::write_restart(*a.r);
     const auto v = lines_of(slurp_file(a.dir / "savechem"));
-    ASSERT_GE(v.size(), 4u);
-    EXPECT_EQ(v[v.size() - 4], "   Pending for the flow: CO2, H2O (kg/m^3), heat (J), porosity :");
-    EXPECT_EQ(v.back(), "  3.75000000000000E-03 -6.66666666666667E-05 -1.05000000000000E+06  2.30000000000000E-01");
+    ASSERT_GE(v.size(), 8u);
+    const std::size_t pend = v.size() - 8, ion = v.size() - 4;
+    EXPECT_EQ(v[pend], "   Pending for the flow: CO2, H2O (kg/m^3), heat (J), porosity :");
+    EXPECT_EQ(v[pend + 3], "  3.75000000000000E-03 -6.66666666666667E-05 -1.05000000000000E+06  2.30000000000000E-01");
+    EXPECT_EQ(v[ion], "   Ionic strength of the last solve :");
+    EXPECT_EQ(v.back(), "  2.93176666666667E+00");
 
     ChemRun b("src_b");
     sized(b);
@@ -256,17 +262,25 @@ TEST(RestartFile, PendingSourcesRoundTripAndMayBeMissing) {
         EXPECT_NEAR(b.r->cpl.reacth2o(n), a.r->cpl.reacth2o(n), 1e-14 * std::fabs(a.r->cpl.reacth2o(n)));
         EXPECT_NEAR(b.r->cpl.dhreactsum(n), a.r->cpl.dhreactsum(n), 1e-15 * std::fabs(a.r->cpl.dhreactsum(n)));
         EXPECT_NEAR(b.r->flw.phi_conv(n), a.r->flw.phi_conv(n), 1e-15);
+        EXPECT_NEAR(b.r->chs.ion_str2(n), a.r->chs.ion_str2(n), 1e-14 * a.r->chs.ion_str2(n));
     }
 
-    ChemRun c("src_c");
-    sized(c);
-    {
-        std::ofstream out(c.dir / "inchem");
-        for (std::size_t i = 0; i + 4 < v.size(); ++i) out << v[i] << '\n';
+    // files that end before the pending sources, and before the ionic strengths
+    for (const std::size_t end : {pend, ion}) {
+        ChemRun c("src_c" + std::to_string(end));
+        sized(c);
+        for (i64 n = 1; n <= 3; ++n) c.r->chs.ion_str2(n) = 6.3284;
+        {
+            std::ofstream out(c.dir / "inchem");
+            for (std::size_t i = 0; i < end; ++i) out << v[i] << '\n';
+        }
+        chem_output::read_restart(*c.r);
+        EXPECT_NEAR(c.r->chs.kincons2.grain_count(3, 1), 4.0e12, 1.0);
+        for (i64 n = 1; n <= 3; ++n) {
+            EXPECT_EQ(c.r->cpl.reactco2(n), end == pend ? 0.0 : a.r->cpl.reactco2(n));
+            EXPECT_EQ(c.r->chs.ion_str2(n), 6.3284);
+        }
     }
-    chem_output::read_restart(*c.r);
-    EXPECT_NEAR(c.r->chs.kincons2.grain_count(3, 1), 4.0e12, 1.0);
-    for (i64 n = 1; n <= 3; ++n) EXPECT_EQ(c.r->cpl.reactco2(n), 0.0);
 }
 
 }  // namespace

@@ -66,6 +66,29 @@ int line_of(const std::string& text, const std::string& head) {
     return 0;
 }
 
+// Line number (1-based) of the k-th line of `text` that is exactly `line`.
+int nth_line(const std::string& text, const std::string& line, int k) {
+    int n = 1;
+    for (std::size_t at = 0; at <= text.size(); ++n) {
+        const std::size_t e = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, e - at, line) == 0 && e - at == line.size() && --k == 0) return n;
+        at = e + 1;
+    }
+    return 0;
+}
+
+// A water or zone record `rec` given twice in `text`: the lines both listings
+// hold and the stop, naming the second line and the first.
+Case repeated(const char* name, const std::string& text, const std::string& rec, const std::string& item,
+              const std::string& what) {
+    const std::string l1 = std::to_string(nth_line(text, rec, 1)), l2 = std::to_string(nth_line(text, rec, 2));
+    const std::string line = " Error: " + what + " is given twice, on lines " + l1 + " and " + l2 + " of chemical.inp";
+    return {name, text, {"", line}, {"", line},
+            "Error in file chemical.inp, line " + l2 + ", field " + item + ": " + what + " is given twice (first on line " +
+                l1 + ")",
+            true};
+}
+
 const std::string kHdr = "'calcite'  0  0  0  0\n0.5  20.0  60.0\n";
 
 std::vector<Case> cases() {
@@ -272,6 +295,69 @@ std::vector<Case> cases() {
                  true});
     v.push_back({"WaterAtAbsoluteZero", replaced(b, "# the initial water\n1 25.0 1.0", "# the initial water\n1 -273.15"),
                  {}, {}, "field temperature: water temperature -273.15 C", true});
+    // ---- a water or zone number given twice ---------------------------------------
+    {
+        const auto block = [&](const std::string& from, const std::string& to) {
+            const std::size_t a = b.find(from), e = b.find(to, a);
+            return b.substr(a, e - a);
+        };
+        const std::string iw = block("# the initial water\n", "# the injection water"), bw = block("# the injection water\n", "# mineral zones");
+        v.push_back(repeated("InitialWaterNumberTwice",
+                             replaced(replaced(b, "# initial and injection waters\n1 1", "# initial and injection waters\n2 1"),
+                                      "# the injection water\n", iw + "# the injection water\n"),
+                             "1 25.0 1.0", "water number", "initial water number 1"));
+        v.push_back(repeated("InitialWaterRockTwice",
+                             [&] {
+                                 const std::string rw = replaced(iw, "1 25.0 1.0", "-1 25.0 1.0 'ROCK1'");
+                                 return replaced(replaced(replaced(b, "# initial and injection waters\n1 1",
+                                                                   "# initial and injection waters\n2 1"),
+                                                          iw, rw),
+                                                 "# the injection water\n", rw + "# the injection water\n");
+                             }(),
+                             "-1 25.0 1.0 'ROCK1'", "rock name", "initial water for rock ROCK1"));
+        // (the initial water's header written short, so that the two injection headers are the equal lines)
+        v.push_back(repeated("InjectionWaterNumberTwice",
+                             replaced(replaced(replaced(b, "# initial and injection waters\n1 1", "# initial and injection waters\n1 2"),
+                                               "# mineral zones\n", bw + "# mineral zones\n"),
+                                      "# the initial water\n1 25.0 1.0", "# the initial water\n1 25.0"),
+                             "1 25.0 1.0", "water number", "injection water number 1"));
+        // one block of the fixture rewritten with a number given twice: the
+        // block as it stands, as rewritten, the record given twice, the field
+        // and what the message says
+        struct Twice {
+            const char *name, *from, *to, *rec, *item, *what;
+        };
+        const Twice twice[] = {
+            {"MineralZoneNumberTwice", "# mineral zones\n1\n1\n'calcite'  0.1   0\n0.0  10.0  1\n",
+             "# mineral zones\n2\n  1\n*\n  1\n'calcite'  0.1   0\n0.0  10.0  1\n", "  1", "mineral zone number",
+             "mineral zone number 1"},
+            {"InitialGasZoneNumberTwice", "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
+             "# gas zones\n2  0\n  1\n'co2(g)'  0.01\n*\n  1\n'co2(g)'  0.02\n*\n", "  1", "gas zone number",
+             "initial gas zone number 1"},
+            {"InjectionGasZoneNumberTwice", "# gas zones\n1  0\n1\n'co2(g)'  0.01\n*\n",
+             "# gas zones\n1  2\n1\n'co2(g)'  0.01\n*\n  3\n'co2(g)'  0.5\n*\n  3\n'co2(g)'  0.4\n*\n", "  3",
+             "injection gas zone number", "injection gas zone number 3"},
+            {"PermeabilityZoneNumberTwice", "# permeability-porosity zones\n1\n1\n1  0.0  0.0\n",
+             "# permeability-porosity zones\n2\n  1\n1  0.0  0.0\n  1\n2  0.1  0.0\n", "  1",
+             "permeability-porosity zone number", "permeability-porosity zone number 1"},
+            {"AdsorptionZoneNumberTwice", "# adsorption zones\n1\n1  0\n'>soh'  1  1.0\n*\n",
+             "# adsorption zones\n2\n  1  0\n'>soh'  1  1.0\n*\n  1  0\n'>soh'  1  2.0\n*\n", "  1  0",
+             "adsorption zone number", "adsorption zone number 1"},
+            {"KdZoneNumberTwice", "# Kd zones\n1\n1\n'na+'  0.0  1.0\n*\n",
+             "# Kd zones\n2\n  1\n'na+'  0.0  1.0\n*\n  1\n'na+'  0.0  2.0\n*\n", "  1", "Kd zone number",
+             "Kd zone number 1"},
+            {"ExchangeZoneNumberTwice", "# exchange zones\n1\n1  5.0\n", "# exchange zones\n2\n  1  5.0\n  1  5.0\n",
+             "  1  5.0", "exchange zone number", "exchange zone number 1"},
+        };
+        for (const Twice& t : twice) v.push_back(repeated(t.name, replaced(b, t.from, t.to), t.rec, t.item, t.what));
+        // a zone named by a rock takes the number's absolute value as its blocks' index
+        v.push_back(repeated("RockZoneTakesANumberInUse",
+                             replaced(replaced(b, "# mineral zones\n1\n1\n", "# mineral zones\n2\n  1\n"), "*\n# gas zones",
+                                      "*\n  -1 'ROCK1'\n*\n# gas zones"),
+                             "  1", "mineral zone number", "mineral zone number 1"));
+        v.back().stop_has = "field mineral zone number: mineral zone number 1 is given twice";
+        v.back().chem = v.back().log = {};
+    }
     // ---- names the database does not hold: chemical.inp's line and the name ---
     v.push_back({"MineralNotInTheDatabase", replaced(b, "'halite'   1  1  1  1", "'halitte'   1  1  1  1"),
                  {" Mineral: halitte", " Not found in database - stop"}, {" Mineral: halitte", " Not found in database - stop"},

@@ -165,16 +165,15 @@ TEST(ChemicalSetup, SurfacesOfTheFixtureAreEquilibratedWithTheInitialWater) {
     // the site total: area per kg of water, the zone's 1.0 m2 per m3 of calcite times the
     // calcite volume 0.1 (1 - phi) per m3 of medium over phi rho (kg of water per m3 of
     // medium), times the site density 2e-6 mol/m2; free >soh and the two complexes
-    // (one site each) hold it all in a litre of the block's liquid: the free sites
-    // per kg of water times the water amount the solve ends with (the fixture's
-    // database makes 6 mol/kg of OH-, whose water takes 10 % of the total water),
-    // the complexes per kg of the block's water times its 1 kg of water per litre
+    // (one site each) hold it all, each per kg of the block's water (1 kg per litre),
+    // although the solve's own water amount is well below that (the fixture's
+    // database makes 6 mol/kg of OH-, whose water takes 10 % of the total water)
     const double total = 1.0 * 0.1 * (1.0 - 0.3) / (0.3 * 1000.0) * 2.0e-6;
     EXPECT_NEAR(cg.ttot(1, soh) / total, 1.0, 1e-9);
     const kx::i64 h2o = 1;
     const double xw = cg.ut(1, h2o) / cg.ttot(1, h2o);
     ASSERT_LT(xw, 0.95);
-    const double held = cg.conc(1, soh) * xw + cg.surfc(1, 1) + cg.surfc(1, 2);
+    const double held = cg.conc(1, soh) + cg.surfc(1, 1) + cg.surfc(1, 2);
     EXPECT_NEAR(held / total, 1.0, 1e-6) << xw;
     EXPECT_TRUE(std::isfinite(cg.ph(1)));
     EXPECT_LT(npri, 9);

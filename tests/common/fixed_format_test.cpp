@@ -87,3 +87,16 @@ TEST(FixedFormatRoundTrip, WrittenFieldsReadBack) {
         EXPECT_NEAR(*g, v, std::abs(v) * 1e-3);
     }
 }
+
+// A number printed for the user to copy into a 10-column input field: the
+// Fw.d or ESw.d text that reads back closest to it, exact where one is.
+TEST(FixedFormatWrite, ClosestTextOfAField) {
+    const std::pair<double, const char*> cases[] = {
+        {1.39e4, " 1.390E+04"},     {13107200.0, "13107200.0"}, {0.0123456789, "0.01234568"},
+        {1234.56789, "1234.56789"}, {1e-9, " 1.000E-09"},   {2.5e12, " 2.500E+12"},
+    };
+    for (const auto& [v, want] : cases) {
+        EXPECT_EQ(fmt::closest(v, 10), want) << v;
+        EXPECT_EQ(fmt::closest(v, 10).size(), 10u);
+    }
+}

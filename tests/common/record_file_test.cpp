@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -306,4 +307,179 @@ TEST(RecordFileFullDisk, FlushAllNamesEveryFileThatFailed) {
         EXPECT_NE(std::string(s.what()).find("MESH"), std::string::npos);
         EXPECT_NE(s.status, 0);
     }
+}
+
+namespace {
+
+std::string numbered(int i) { return "record " + std::to_string(i) + std::string(90, '.'); }
+
+// Enough records to leave memory several times over.
+constexpr int kMany = 3 * static_cast<int>(kx::RecordFile::kSpillBytes / 100) + 17;
+
+std::string numbered_text(int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += numbered(i) + "\n";
+    return s;
+}
+
+}  // namespace
+
+// A file only appended to reaches the disk while it is written, before any
+// flush, and still behaves as a sequential file once its records have left
+// memory: read back after a rewind, a backspace, a write after a rewind.
+TEST(RecordFileWindow, AppendedRecordsReachTheDiskAndReadBack) {
+    const auto p = scratch("window.txt");
+    kx::RecordFile f(p);
+    f.open_new();
+    for (int i = 0; i < kMany; ++i) f.write(numbered(i));
+    const std::string early = slurp(p);
+    EXPECT_GE(early.size(), static_cast<std::size_t>(2 * kx::RecordFile::kSpillBytes));
+    EXPECT_EQ(early, numbered_text(0, static_cast<int>(std::count(early.begin(), early.end(), '\n'))));
+    EXPECT_EQ(f.records(), kMany);
+    f.flush();
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany));
+
+    // every record back, in order, from the disk and the window
+    f.rewind();
+    std::string l;
+    for (int i = 0; i < kMany; ++i) {
+        ASSERT_TRUE(f.read(l)) << i;
+        ASSERT_EQ(l, numbered(i));
+    }
+    EXPECT_FALSE(f.read(l));
+    f.backspace();
+    ASSERT_TRUE(f.read(l));
+    EXPECT_EQ(l, numbered(kMany - 1));
+
+    // a write in the middle drops what followed, and the file is replaced whole
+    f.rewind();
+    for (int i = 0; i < 5; ++i) f.read(l);
+    f.write("new end");
+    f.flush();
+    EXPECT_EQ(slurp(p), numbered_text(0, 5) + "new end\n");
+    EXPECT_EQ(f.lines().size(), 6u);
+    f.close();
+}
+
+// The same after the window let go of records, without a rewind first: a
+// backspace, the whole content through lines(), and a file that is reopened.
+TEST(RecordFileWindow, BackspaceAndLinesAfterRecordsLeftMemory) {
+    const auto p = scratch("window2.txt");
+    {
+        kx::RecordFile f(p);
+        f.open_new();
+        for (int i = 0; i < kMany; ++i) f.write(numbered(i));
+        for (int k = 0; k < 3; ++k) f.backspace();
+        f.write("replaces the last three");
+        const auto& all = f.lines();
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(kMany - 2));
+        EXPECT_EQ(all[0], numbered(0));
+        EXPECT_EQ(all[static_cast<std::size_t>(kMany - 4)], numbered(kMany - 4));
+        EXPECT_EQ(all.back(), "replaces the last three");
+    }
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany - 3) + "replaces the last three\n");
+    // opened old, read to its end and appended to
+    kx::RecordFile g(p);
+    g.open();
+    for (std::string l; g.read(l);) {
+    }
+    for (int i = 0; i < kMany; ++i) g.write(numbered(i));
+    g.close();
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany - 3) + "replaces the last three\n" + numbered_text(0, kMany));
+}
+
+// A file rewound and rewritten holds its new content until flushed, however
+// long: the disk keeps the old version until the new one is complete.
+TEST(RecordFileWindow, RewrittenFileWaitsForTheFlush) {
+    const auto p = scratch("SAVE2");
+    {
+        std::ofstream o(p);
+        o << "old version\n";
+    }
+    kx::RecordFile f(p);
+    f.open();
+    f.rewind();
+    for (int i = 0; i < kMany; ++i) f.write(numbered(i));
+    EXPECT_EQ(slurp(p), "old version\n");
+    f.endfile();
+    f.flush();
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany));
+    // and the next version after it, again whole
+    f.rewind();
+    f.write("third version");
+    f.endfile();
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany));
+    f.close();
+    EXPECT_EQ(slurp(p), "third version\n");
+}
+
+// Files opened old: written from their start they are replaced without being
+// read; a last line without its newline is not run together with the records
+// appended after it; records that would not read back as one line stay whole.
+TEST(RecordFileWindow, OldFilesAndRecordsThatSpanLines) {
+    const auto p = scratch("old.txt");
+    {
+        std::ofstream o(p);
+        o << "one\ntwo";
+    }
+    {
+        kx::RecordFile f(p);
+        f.open_old();
+        std::string l;
+        while (f.read(l)) {
+        }
+        EXPECT_EQ(l, "two");
+        f.write("three");
+        f.close();
+    }
+    EXPECT_EQ(slurp(p), "one\ntwo\nthree\n");
+    {
+        kx::RecordFile f(p);
+        f.open();
+        for (int i = 0; i < kMany; ++i) f.write(numbered(i));
+        f.close();
+    }
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany));
+
+    kx::RecordFile g(scratch("spans.txt"));
+    g.open_new();
+    g.write("first\nsecond");
+    for (int i = 0; i < kMany; ++i) g.write(numbered(i));
+    g.rewind();
+    std::string l;
+    ASSERT_TRUE(g.read(l));
+    EXPECT_EQ(l, "first\nsecond");
+    EXPECT_EQ(g.records(), kMany + 1);
+    g.close();
+}
+
+// A disk that fills while a listing is written: the writes go on (the records
+// are held), the next flush names the file, and once there is space again the
+// file holds every record exactly once.
+TEST(RecordFileFullDisk, FullDiskWhileWritingIsReportedByTheFlushAndRepaired) {
+    const auto p = scratch("listing.txt");
+    kx::RecordFile f(p);
+    f.open_new();
+    for (int i = 0; i < kMany / 3; ++i) f.write(numbered(i));
+    f.flush();
+    {
+        DiskLimit full(static_cast<rlim_t>(kx::RecordFile::kSpillBytes + 5000));
+        for (int i = kMany / 3; i < kMany; ++i) f.write(numbered(i));   // no stop here
+        const std::string msg = stop_text(f);
+        EXPECT_NE(msg.find("cannot write file " + p), std::string::npos) << msg;
+    }
+    f.flush();
+    EXPECT_EQ(slurp(p), numbered_text(0, kMany));
+}
+
+// A file removed while the run writes it, after records have left memory:
+// what is lost cannot be written again, and the flush says so.
+TEST(RecordFileWindow, RemovedFileIsReported) {
+    const auto p = scratch("removed.txt");
+    kx::RecordFile f(p);
+    f.open_new();
+    for (int i = 0; i < kMany; ++i) f.write(numbered(i));
+    std::filesystem::remove(p);
+    f.write("one more");
+    EXPECT_NE(stop_text(f).find("cannot write file " + p + ": it was removed during the run"), std::string::npos);
 }

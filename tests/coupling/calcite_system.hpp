@@ -109,7 +109,7 @@ inline void build(Run& r, i64 nb) {
         g.ut(n, NA) = na;
         g.ut(n, CL) = na;
         g.ut(n, H) = 0.02 - 2 * ca;   // electroneutral
-        c.vmineral.amount(n, 1) = c.vmineral.step_amount(n, 1) = kCalcite0;
+        c.vmineral.amount(n, 1) = c.vmineral.step_amount(n, 1) = c.vmineral.initial_amount(n, 1) = kCalcite0;
         c.isarea.block(n, 1) = 1;
         c.kincons2.area(n, 1) = 100.0;   // m2 per m3 of mineral
         c.min_si(n, 1) = -2.0;

@@ -190,6 +190,7 @@ TEST(ChemistryLoop, SkipsDryDegenerateAndSaltyBlocks) {
     s.r.drv.e1.resize(4);
     for (i64 n = 1; n <= 4; ++n) s.r.drv.e1(n) = "A1  " + std::to_string(n);
     s.r.chs.chemgrid.ut(3, calcite::NA) = s.r.chs.chemgrid.ut(3, calcite::CL) = 7.0;   // I = 7 > 6
+    s.r.chin.kk1(6) = 86400.0 * 365.25;   // the step ends after a year
     const auto before = block_state(s.r);
     ChemWorkspaces ws;
     auto cond = [](i64 n, BlockConditions& c) {
@@ -202,8 +203,9 @@ TEST(ChemistryLoop, SkipsDryDegenerateAndSaltyBlocks) {
     ASSERT_EQ(lines.size(), 1u);
     const auto& g = s.r.chs.chemgrid;
     const double ion = 0.5 * (g.ut(3, calcite::H) + 4 * g.ut(3, calcite::CA) + g.ut(3, calcite::HCO3) + 14.0);
-    char want[64];
-    std::snprintf(want, sizeof want, "A1  3  IS= %10.3E    > stimax", ion);
+    // the notice says when, and that the block keeps its state
+    char want[128];
+    std::snprintf(want, sizeof want, "A1  3  IS= %10.3E    > stimax  t=%12.5E s  not solved", ion, 3.15576e7);
     EXPECT_EQ(lines[0], want);
     const auto after = block_state(s.r);
     const auto w = static_cast<std::size_t>(s.r.chs.chemgrid.t.width());

@@ -59,7 +59,7 @@ struct Sourced : calcite::System {
 }  // namespace
 
 TEST(ReactionSource, CarbonAndWaterSourcesOfEachOption) {
-    for (i64 opt : {1, 2, 3}) {
+    for (i64 opt : {0, 1, 2, 3}) {
         Sourced s(8);
         s.r.cpl.ico2[1] = opt;
         for (i64 n = 1; n <= 8; ++n) s.r.cpl.reacth2o(n) = 0.5;   // left by the flow-to-chemistry transfer
@@ -68,17 +68,24 @@ TEST(ReactionSource, CarbonAndWaterSourcesOfEachOption) {
         ChemWorkspaces ws;
         const auto tot = chemistry_loop(s.r, 8, ws, calcite::System::conditions);
         ASSERT_EQ(tot.failures, 0);
+        solid_co2(s.r);
         for (i64 n = 1; n <= 8; ++n) {
             const auto& g = s.r.chs.chemgrid;
             const double dissolved = calcite::kCalcite0 - s.r.chs.vmineral.amount(n, 1);   // mol/L medium
+            ASSERT_GT(dissolved, 0.0);
             // the carbon of the calcite dissolved, kg CO2 per m3: as the
             // solution gained it (options 1, 2), or as the minerals gave it (3)
             const double from_minerals = 44.0 * dissolved;
-            const double want = opt == 3 ? from_minerals : 44.0 * (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
+            const double want = opt == 0   ? 0.0
+                                : opt == 3 ? from_minerals
+                                           : 44.0 * (g.ut(n, calcite::HCO3) - c0[n]) * calcite::kPhi;
             EXPECT_NEAR(s.r.cpl.reactco2(n), want, 1e-9 * want) << opt << " " << n;
-            EXPECT_NEAR(s.r.cpl.reactco2(n), from_minerals, 1e-6 * from_minerals) << opt;
-            EXPECT_NEAR(s.r.chs.solidco2(n), -from_minerals, 1e-9 * from_minerals) << opt;
-            // water: none (option 1); the water the reactions gave, none for
+            if (opt > 0) {
+                EXPECT_NEAR(s.r.cpl.reactco2(n), from_minerals, 1e-6 * from_minerals) << opt;
+            }
+            // the minerals lost that CO2 in every option, at 44.0098 g/mol
+            EXPECT_NEAR(s.r.chs.solidco2(n), -44.0098 * dissolved, 1e-12 * 44.0098 * dissolved) << opt;
+            // water: none (options 0, 1); the water the reactions gave, none for
             // calcite, whatever the speciation does to the free water (2); the
             // minerals' water, none for calcite, on top of the transfer's (3)
             const double wwant = opt == 3 ? 0.5 : 0.0;
@@ -151,7 +158,7 @@ TEST(ReactionSource, WettedAreaFactorScalesTheReactiveSurface) {
 
 // Calcite written with a water slot releases one water per calcite
 // dissolved; under source option 3 the flow's water source is that water,
-// 18.015 g per mole of calcite, and the solid phase loses 44.0 g of CO2 per
+// 18.015 g per mole of calcite, and the solid phase loses 44.0098 g of CO2 per
 // mole, once per step however many sequential iterations the step makes.
 TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
     double water[2] = {0.0, 0.0}, solid[2] = {0.0, 0.0};
@@ -176,8 +183,8 @@ TEST(ReactionSource, MineralWaterOfAStepIsCountedOnceOverItsPasses) {
         ASSERT_GT(dissolved, 0.0);
         // mol/L medium x 18.015 g/mol = kg per m3 of medium
         EXPECT_NEAR(r.cpl.reacth2o(1), 18.015 * dissolved, 1e-3 * 18.015 * dissolved) << passes[k];
-        // and the solid phase lost the calcite's CO2, 44.0 g per mole, once
-        EXPECT_NEAR(r.chs.solidco2(1), -44.0 * dissolved, 1e-3 * 44.0 * dissolved) << passes[k];
+        // and the solid phase lost the calcite's CO2, 44.0098 g per mole, once
+        EXPECT_NEAR(r.chs.solidco2(1), -44.0098 * dissolved, 1e-9 * 44.0098 * dissolved) << passes[k];
         water[k] = r.cpl.reacth2o(1);
         solid[k] = r.chs.solidco2(1);
     }

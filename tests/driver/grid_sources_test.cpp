@@ -24,8 +24,8 @@ TEST(GridSources, TypesTablesAndDroppedRecords) {
     ASSERT_EQ(d.nn.nogn, 9);
     const std::vector<std::string> src = {"src01", "src02", "src03", "src04", "src05",
                                           "well1", "fw001", "fw002", "src10"};
-    // MASS 1, WATR as COM2, NACL as COM1, COM3, HEAT = NK1, DELV = NK1+1, F-type = NK1+2, MASS
-    const std::vector<i64> type = {1, 2, 1, 3, 4, 5, 6, 6, 1};
+    // MASS 1, WATR the water 1, NACL the salt 2, COM3, HEAT = NK1, DELV = NK1+1, F-type = NK1+2, MASS
+    const std::vector<i64> type = {1, 1, 2, 3, 4, 5, 6, 6, 1};
     const std::vector<i64> elem = {1, 2, 3, 3, 4, 1, 2, 5, 0};
     for (i64 m = 1; m <= 9; ++m) {
         const auto k = static_cast<std::size_t>(m - 1);

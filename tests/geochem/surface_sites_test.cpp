@@ -121,7 +121,11 @@ TEST(Surfequil, FlaggedBlockHoldsItsAqueousPrimaries) {
     EXPECT_NEAR(g.conc(1, s.na), 0.01, 1e-14);
     EXPECT_NEAR(g.conc(1, s.h), 1e-6, 1e-18);
     EXPECT_GT(g.surfc(1, 1) + g.surfc(1, 2), 0.0);
-    EXPECT_DOUBLE_EQ(g.ut(1, s.na), g.ttot(1, s.na));   // x f = 1 kg water per litre
+    // per litre: the totals per kg of water times the solve's water amount, the
+    // same for every species (1 kg of water per litre but for the OH- at pH 6)
+    const double x = g.ut(1, s.h2o_index()) / g.ttot(1, s.h2o_index());
+    EXPECT_NEAR(g.ut(1, s.na) / g.ttot(1, s.na), x, 1e-15);
+    EXPECT_NEAR(x, 1.0, 1e-8);
     EXPECT_EQ(s.r.chs.iadpoint.block_flag(1), 0);
 }
 

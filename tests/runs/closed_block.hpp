@@ -19,6 +19,9 @@ struct ClosedBlock {
     bool thermal = false;          // NEQ = NK + 1: a heat equation
     double dt = 2000.0, timax = 4e4;
     double tstart_print = 0.0;     // also print at this time (0: none)
+    std::vector<double> prints;    // more print times, before timax
+    int mcyc = 9999;               // largest number of steps
+    double dt_min = 0;             // smallest step (0: the default)
     std::string mopr = "0000009";  // MOPR(7) = 9: eight decimals in the plot files
     std::string gener;             // source records
     bool start = true;             // false: the element's state from INCON (a restart)
@@ -36,11 +39,14 @@ struct ClosedBlock {
         h.thermal = thermal;
         h.dt = dt;
         h.timax = timax;
+        h.mcyc = mcyc;
+        h.dt_min = dt_min;
         h.dep = x;
         h.mopr = mopr;
         s += h.text();
         std::vector<double> t;
         if (tstart_print > 0.0) t.push_back(tstart_print);
+        t.insert(t.end(), prints.begin(), prints.end());
         t.push_back(timax);
         s += times_block(t);
         s += "ELEME\n";
@@ -69,6 +75,7 @@ struct BlockSolute {
     int mode = 2, ico2 = 1, tds = 0, itmax = 5;
     int feedback = 0;             // 1: the porosity follows the minerals and acts on the flow
     std::string primaries, minerals;
+    std::string nodes;            // the elements of the time series, five columns each
     std::string zones = "1  1  1  1  0  0  0  0  0  0\n";
 
     std::string text() const {
@@ -80,8 +87,9 @@ struct BlockSolute {
         s += "1.0  1.0  0.0  0.0\n";
         s += std::to_string(itmax) + "  1.0e-9  300  1.0e-10  1.0e-12  0.0  0.0\n";
         // MINFLAG 0: the change of each mineral since the start, mol per m3 of medium
-        s += "1000  0  " + std::to_string(-SoluteInput::count(primaries)) + "  " +
-             std::to_string(-SoluteInput::count(minerals)) + "  0  0  0  0  0  0\n";
+        s += "1000  " + std::to_string(nodes.size() / 5) + "  " + std::to_string(-SoluteInput::count(primaries)) +
+             "  " + std::to_string(-SoluteInput::count(minerals)) + "  0  0  0  0  0  0\n";
+        if (!nodes.empty()) s += nodes + "\n";
         if (!primaries.empty()) s += primaries + "\n";
         if (!minerals.empty()) s += minerals + "\n";
         s += "# default zones\n" + zones + "end\n";

@@ -47,6 +47,48 @@ TEST(Examples, HotWaterFrontMatchesTheHeatBalance) {
     EXPECT_NEAR(crossing(mesh, rows, 20.0 + dT / 2), r_front, 0.05 * r_front);
 }
 
+// A source of type WATR injects water, as COM1 does; NACL injects the salt.
+TEST(Examples, WatrSourceIsWaterAndNaclTheSalt) {
+    const std::string base = read_file(fs::path(KX_SOURCE_DIR) / "examples" / "hot_water_injection" / "flow.inp");
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = base;
+        const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    const auto com1 = example_copy("hot_water_injection");
+    const auto watr = scratch("_watr");
+    write_file(watr / "flow.inp", with("COM1 1.0000e+00", "WATR 1.0000e+00"));
+    ASSERT_EQ(run_binary(com1), 0) << read_file(com1 / "screen.txt");
+    ASSERT_EQ(run_binary(watr), 0) << read_file(watr / "screen.txt");
+    EXPECT_EQ(read_file(watr / "SAVE"), read_file(com1 / "SAVE"));
+    const auto saved = read_save(watr / "SAVE");
+    ASSERT_FALSE(saved.el.empty());
+    for (const auto& e : saved.el) ASSERT_LT(std::fabs(e.x[1]), 1e-20) << e.name;
+
+    // 1e-5 kg/s of NaCl for 1000 s: the 0.01 kg are found dissolved in the
+    // pore water (20 C, 5 MPa: 1000.5 kg/m3) around the well
+    const auto nacl = scratch("_nacl");
+    std::string s = with("COM1 1.0000e+00", "NACL 1.0000e-05");
+    const auto at = s.find("0.0000e+003.1536e+07");
+    ASSERT_NE(at, std::string::npos);
+    s.replace(at, 20, "0.0000e+001.0000e+03");
+    write_file(nacl / "flow.inp", s);
+    ASSERT_EQ(run_binary(nacl), 0) << read_file(nacl / "screen.txt");
+    const auto mesh = read_mesh(nacl / "MESH");
+    const auto sv = read_save(nacl / "SAVE");
+    ASSERT_EQ(sv.el.size(), mesh.size());
+    double salt = 0;
+    for (std::size_t n = 0; n < mesh.size(); ++n) {
+        const double x = sv.el[n].x[1];
+        ASSERT_LT(x, 0.999) << "no salt precipitates: " << sv.el[n].name;
+        salt += x / (1 - x) * sv.el[n].por * mesh[n].vol * 1000.5;
+    }
+    EXPECT_GT(sv.el[0].x[1], 0.0);
+    EXPECT_NEAR(salt, 1e-5 * 1000, 2e-3 * 1e-5 * 1000);
+}
+
 TEST(Examples, Co2RisesInTheVerticalSection) {
     const auto dir = example_copy("co2_gravity_xyz");
     ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
@@ -140,5 +182,117 @@ TEST(Readme, OwnReactiveProblemNeedsWhatTheReadmeSays) {
                       std::string::npos)
                 << screen;
         }
+    }
+}
+
+// The README's MINC example, written out exactly as the README gives it: the
+// continua take the names and rocks the README tells, the source named by the
+// fracture continuum acts, one named by the primary element is ignored with the
+// notice on the terminal and in flow.out, and a ROCKS without the continua's
+// rocks stops with the hint.
+TEST(Readme, MincExampleRunsAsWritten) {
+    const std::string readme = read_file(fs::path(KX_SOURCE_DIR) / "README.md");
+    const auto sec = readme.find("## Fractured rock: MINC meshes");
+    ASSERT_NE(sec, std::string::npos) << "the README has no MINC section";
+    const auto open = readme.find("```\n", sec);
+    ASSERT_NE(open, std::string::npos);
+    const auto close = readme.find("```\n", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    const std::string flow = readme.substr(open + 4, close - open - 4);
+    const std::string section = readme.substr(sec, readme.find("\n## ", sec + 1) - sec);
+
+    const std::string primary = "AA  1inj 1", fracture = " A  1inj 1";
+    ASSERT_NE(flow.find("\n" + fracture), std::string::npos);
+    auto run = [&](const std::string& text, const std::string& tag) {
+        const fs::path d = scratch(tag);
+        write_file(d / "flow.inp", text);
+        const int st = run_binary(d);
+        return std::make_pair(d, st);
+    };
+
+    {
+        const auto [d, st] = run(flow, "_as_written");
+        ASSERT_EQ(st, 0) << read_file(d / "screen.txt");
+        // the element records of MINC: name, rock number and volume
+        std::map<std::string, std::pair<int, double>> el;
+        const auto L = read_lines(d / "MINC");
+        for (std::size_t i = 1; i < L.size() && L[i].find_first_not_of(' ') != std::string::npos; ++i)
+            el[L[i].substr(0, 5)] = {std::stoi(L[i].substr(15, 5)), real_of(L[i].substr(20, 10))};
+        EXPECT_EQ(el.size(), 13u);
+        for (const char* n : {"A  1", "A  2", "A  3", "A  4"}) {
+            const std::string f = std::string(" ") + n, m2 = std::string("2") + n, m3 = std::string("3") + n;
+            ASSERT_TRUE(el.count(f) && el.count(m2) && el.count(m3)) << n;
+            EXPECT_EQ(el[f].first, 2) << f;
+            EXPECT_EQ(el[m2].first, 3) << m2;
+            EXPECT_EQ(el[m3].first, 3) << m3;
+            // 5 % fractures, the rest shared by the two matrix shells
+            EXPECT_NEAR(el[f].second, 0.05, 1e-12) << f;
+            EXPECT_NEAR(el[m2].second, 0.475, 1e-12) << m2;
+            EXPECT_NEAR(el[m3].second, 0.475, 1e-12) << m3;
+        }
+        EXPECT_EQ(el["BB  1"].first, 1);
+        EXPECT_NE(section.find("`MINC` then holds 13 elements"), std::string::npos);
+        EXPECT_EQ(read_file(d / "screen.txt").find("REFERENCE TO UNKNOWN ELEMENT"), std::string::npos);
+        const auto tables = element_tables(d / "flow.out");
+        ASSERT_FALSE(tables.empty());
+        bool seen = false;
+        for (const auto& row : tables.rbegin()->second)
+            if (row.name == " A  1") {
+                seen = true;
+                EXPECT_GT(row.p, 1e6 + 1e3) << "the fractures of the first element take the water";
+            }
+        EXPECT_TRUE(seen);
+    }
+    {
+        std::string text = flow;
+        text.replace(text.find("\n" + fracture) + 1, fracture.size(), primary);
+        const auto [d, st] = run(text, "_primary_source");
+        EXPECT_EQ(st, 0) << read_file(d / "screen.txt");
+        const std::string notice = " REFERENCE TO UNKNOWN ELEMENT *AA  1* AT SOURCE #      1 --- WILL IGNORE SOURCE";
+        EXPECT_NE(section.find("\n      " + notice.substr(1) + "\n"), std::string::npos) << "the README quotes the notice";
+        bool on_screen = false, in_flow_out = false;
+        for (const auto& l : read_lines(d / "screen.txt")) on_screen |= l == notice;
+        for (const auto& l : read_lines(d / "flow.out")) in_flow_out |= l == notice;
+        EXPECT_TRUE(on_screen) << read_file(d / "screen.txt");
+        EXPECT_TRUE(in_flow_out);
+        const auto tables = element_tables(d / "flow.out");
+        ASSERT_FALSE(tables.empty());
+        for (const auto& row : tables.rbegin()->second) EXPECT_NEAR(row.p, 1e6, 1.0) << row.name;
+    }
+    {
+        // ROCKS without the matrix rock
+        std::string text = flow;
+        const auto a = text.find("MATRX"), b = text.find("\n\nMULTI");
+        text.erase(a, b + 1 - a);
+        const auto [d, st] = run(text, "_two_rocks");
+        EXPECT_EQ(st, 1);
+        const std::string want =
+            "Error in file MINC, line 3, field material number: material 3 is not one of the 2 materials of the "
+            "flow input (the continua of a MINC partition take the rock numbers after their primary element's:";
+        EXPECT_NE(read_file(d / "screen.txt").find(want), std::string::npos) << read_file(d / "screen.txt");
+        EXPECT_NE(section.find("material 3 is not one of the 2 materials of the\n  flow input (the continua of a MINC "
+                               "partition take the rock numbers after their primary\n  element's: ...)"),
+                  std::string::npos);
+    }
+}
+
+// In a reactive run the notice of an ignored source goes to runlog.out as
+// well, and to the terminal.
+TEST(IgnoredSource, NoticeOnTheTerminalAndInRunlog) {
+    const fs::path src(KX_SOURCE_DIR);
+    const fs::path d = scratch();
+    for (const char* f : {"solute.inp", "chemical.inp"}) fs::copy_file(src / "examples" / "exchange_column" / f, d / f);
+    fs::copy_file(src / "data" / "thermok.dat", d / "thermok.dat");
+    std::string flow = read_file(src / "examples" / "exchange_column" / "flow.inp");
+    const auto at = flow.find("\nA   1inj 1");
+    ASSERT_NE(at, std::string::npos);
+    flow.replace(at + 1, 5, "X   1");
+    write_file(d / "flow.inp", flow);
+    EXPECT_EQ(run_binary(d), 0) << read_file(d / "screen.txt");
+    const std::string notice = " REFERENCE TO UNKNOWN ELEMENT *X   1* AT SOURCE #      1 --- WILL IGNORE SOURCE";
+    for (const char* f : {"screen.txt", "flow.out", "runlog.out"}) {
+        int n = 0;
+        for (const auto& l : read_lines(d / f)) n += l == notice;
+        EXPECT_EQ(n, 1) << f;
     }
 }

@@ -22,6 +22,8 @@ struct CaseHead {
     double rho = 2600, por = 0.32, perm = 1e-12, cond = 2.5, cp = 1000, compr = 0, tortx = 1.0;
     bool thermal = false;
     double dt = 100.0, timax = 1e4;
+    int mcyc = 9999;              // largest number of steps
+    double dt_min = 0;            // smallest step (0: the default)
     std::vector<double> dep;
     std::string mopr = "0";
 
@@ -32,7 +34,8 @@ struct CaseHead {
         s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
         s += std::string("MULTI\n    3") + (thermal ? "    4" : "    3") + "    3    6\n";
         Param p;
-        p.mcyc = 9999;
+        p.mcyc = mcyc;
+        p.dt_min = dt_min;
         p.timax = timax;
         p.delten = dt;
         p.deltmx = dt;

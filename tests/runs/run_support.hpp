@@ -99,12 +99,15 @@ struct Param {
     int noite = 8, kdata = 1, mcyc = 9999, mcypr = 9999;
     std::string mop = std::string(24, '0');
     double tstart = 0, timax = 0, delten = 0, deltmx = 0, gf = 0, redlt = 0;
+    double dt_min = 0;         // smallest time step (0: the default)
     double re1 = 1e-5, re2 = 1.0;
     std::vector<double> dep;   // default initial primary variables
     std::string text() const {
         std::string s = "PARAM\n";
         s += ri(noite, 2) + ri(kdata, 2) + ri(mcyc, 4) + ri(0, 4) + ri(mcypr, 4) + mop + "\n";
-        s += rr(tstart) + rr(timax) + rr(delten) + rr(deltmx) + std::string(10, ' ') + rr(gf) + rr(redlt) + "\n";
+        char m[16] = "     ";
+        if (dt_min > 0) std::snprintf(m, sizeof m, "%5.2f", dt_min);
+        s += rr(tstart) + rr(timax) + rr(delten) + rr(deltmx) + std::string(5, ' ') + rj(m, 5) + rr(gf) + rr(redlt) + "\n";
         s += rr(re1) + rr(re2) + "\n";
         for (std::size_t k = 0; k < dep.size(); ++k) s += rr(dep[k], 20) + ((k % 4 == 3 || k + 1 == dep.size()) ? "\n" : "");
         return s;
