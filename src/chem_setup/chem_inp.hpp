@@ -41,6 +41,11 @@ public:
     std::string rec;   // the record in hand (at most 200 characters)
     i64 line = 0;      // its line number
 
+    // Pairs of equilibrium minerals whose reactions differ only in water
+    // (anhydrite and gypsum): found once the system is assembled, checked
+    // against the mineral zones.
+    std::vector<std::pair<i64, i64>> water_pairs;
+
     // The next line as it comes; the end of the file is an input error naming `what`.
     void next(std::string_view what);
     // The next line that is neither a comment ("#" in column 1) nor blank.

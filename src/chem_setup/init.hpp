@@ -43,9 +43,11 @@ void read_exchange(ChemInp& rd);
 void assemble_system(Run& r);
 // Two equilibrium minerals whose reactions differ only in water (or not at
 // all) cannot both be saturated but at one water activity: the block solver
-// would hold both in its active set with dependent mass-action rows. Such a
-// pair stops the run, naming both minerals and their lines.
+// would hold both in its active set with dependent mass-action rows. Such
+// pairs are kept in `rd.water_pairs`.
 void check_equilibrium_pairs(ChemInp& rd);
+// A mineral zone that holds one of such a pair is refused, naming both and the remedy.
+void check_zone_pairs(ChemInp& rd, i64 zone, const std::vector<double>& vf);
 // Resolves the species names of the aqueous kinetic reactions.
 void aqkin_stoichometry(Run& r);
 // The thermodynamic summary in chemical.out.

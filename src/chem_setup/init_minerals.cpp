@@ -341,25 +341,36 @@ bool proportional(const std::vector<std::pair<i64, double>>& a, const std::vecto
 
 void check_equilibrium_pairs(ChemInp& rd) {
     const Run& r = rd.r;
-    const auto& ci = r.chin;
-    const i64 nmequ = ci.ichemcons.nmequ();
+    const i64 nmequ = r.chin.ichemcons.nmequ();
     std::vector<std::vector<std::pair<i64, double>>> st(static_cast<std::size_t>(nmequ + 1));
     for (i64 g = 1; g <= nmequ; ++g) st[static_cast<std::size_t>(g)] = solutes_of(r, g);
+    rd.water_pairs.clear();
     for (i64 b = 2; b <= nmequ; ++b)
-        for (i64 a = 1; a < b; ++a) {
-            if (!proportional(st[static_cast<std::size_t>(a)], st[static_cast<std::size_t>(b)])) continue;
-            const std::string na = chem_input::rtrim(ci.names(540 + a)), nb = chem_input::rtrim(ci.names(540 + b));
-            const i64 la = ci.names_line(chem_input::NAMES_MIN + a), lb = ci.names_line(chem_input::NAMES_MIN + b);
-            rd.screen_error();
-            rd.both("");
-            rd.both(" Error: the equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
-                    " (line " + std::to_string(lb) + ") differ only in water:");
-            rd.both("        both cannot be saturated but at one water activity.");
-            rd.both("        Make one of them kinetic (kinetic flag 1), or leave one out.");
-            rd.line = lb;
-            rd.stop("mineral name", "equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
-                                        " differ only in water and cannot both be saturated; make one of them kinetic");
-        }
+        for (i64 a = 1; a < b; ++a)
+            if (proportional(st[static_cast<std::size_t>(a)], st[static_cast<std::size_t>(b)]))
+                rd.water_pairs.emplace_back(a, b);
+}
+
+void check_zone_pairs(ChemInp& rd, i64 zone, const std::vector<double>& vf) {
+    const auto& ci = rd.r.chin;
+    for (const auto& [a, b] : rd.water_pairs) {
+        // Neither in the rock: at most one of them forms, where the water decides.
+        if (vf[static_cast<std::size_t>(a)] == 0.0 && vf[static_cast<std::size_t>(b)] == 0.0) continue;
+        const std::string na = chem_input::rtrim(ci.names(540 + a)), nb = chem_input::rtrim(ci.names(540 + b));
+        const i64 la = ci.names_line(chem_input::NAMES_MIN + a), lb = ci.names_line(chem_input::NAMES_MIN + b);
+        const std::string z = std::to_string(zone);
+        rd.screen_error();
+        rd.both("");
+        rd.both(" Error: the equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
+                " (line " + std::to_string(lb) + ") differ only in water:");
+        rd.both("        both cannot be saturated but at one water activity, and mineral zone " + z +
+                " holds one of them.");
+        rd.both("        Make one of them kinetic (kinetic flag 1), or leave one out.");
+        rd.line = lb;
+        rd.stop("mineral name", "equilibrium minerals " + na + " (line " + std::to_string(la) + ") and " + nb +
+                                    " differ only in water and cannot both be saturated in mineral zone " + z +
+                                    "; make one of them kinetic");
+    }
 }
 
 }  // namespace kx::chem_setup

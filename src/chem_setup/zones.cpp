@@ -10,6 +10,7 @@
 
 #include "chem_input/db_common.hpp"
 #include "chem_setup/chem_inp.hpp"
+#include "chem_setup/init.hpp"
 #include "common/fixed_format.hpp"
 #include "common/messages.hpp"
 #include "common/run.hpp"
@@ -345,6 +346,7 @@ void read_mineral_zones(ChemInp& rd, MineralZoneLists& lists) {
                       "the mineral volume fractions of mineral zone " + std::to_string(std::abs(z.number)) +
                           " sum to " + ES(z.sum, 11, 5) + ", more than 1");
         }
+        check_zone_pairs(rd, std::abs(z.number), z.vf);
         zones.push_back(std::move(z));
     }
 

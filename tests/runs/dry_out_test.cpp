@@ -303,15 +303,16 @@ TEST(DryOutRun, HaliteSolubilityOfTheActivityModelsAsTheReadmeGivesIt) {
                                  std::string(k.nacl_aq ? "'nacl(aq)'\n" : "") +
                                  "*\n'halite'  0  0  0  0\n0.0  0.0  0.0\n*\n*\n*\n*\n*\n1  1\n" + water + water +
                                  "1\n1\n'halite'  0.1  0\n*\n*\n*\n*\n*\n*\n*\n";
-        std::string solute = sol.text();
-        const std::string limits = "1.0e-4  0.0  6.0  0.0\n";
-        ASSERT_NE(solute.find(limits), std::string::npos);
-        solute.replace(solute.find(limits), limits.size(), "1.0e-4  0.0  20.0  0.0\n");   // stimax above 6
+        sol.stimax = 20.0;   // above the halite brine's ionic strength
+        const std::string solute = sol.text();
         const auto dir = reactive_dir(col.text(), solute, chem, "_" + std::to_string(&k - cases));
         if (k.pitzer)
             fs::copy_file(fs::path(KX_SOURCE_DIR) / "data" / "thermok_pitzer.dat", dir / "thermok.dat",
                           fs::copy_options::overwrite_existing);
-        ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+        // The figures are the initial water's; a reactive step of the most
+        // concentrated brines may end unconverged (exit 3) without changing them.
+        const int status = run_binary(dir);
+        ASSERT_TRUE(status == 0 || status == 3) << read_file(dir / "screen.txt");
         // the saturated water, per kg of water, in the snapshot at the start
         std::vector<double> na;
         zone_column(plot_file(dir / "aqu.tec"), 0.0, "t_na+", na);

@@ -1,7 +1,7 @@
 // Anhydrite and gypsum in one rock. Their reactions differ only in water, so
 // at equilibrium both are saturated at one water activity only: a chemistry
-// that holds both at equilibrium is refused at set-up, naming both minerals
-// and their lines, and the remedy the message gives (anhydrite by a rate
+// that holds both at equilibrium, one of them in the rock, is refused at
+// set-up, naming both minerals and their lines, and the remedy the message gives (anhydrite by a rate
 // law) turns anhydrite into gypsum with the solid volume following the
 // database's molar volumes.
 #include <algorithm>
@@ -69,17 +69,17 @@ TEST(MineralPairs, AnhydriteAndGypsumBothAtEquilibriumAreRefusedAtSetUp) {
     EXPECT_NE(screen.find("Error in chemical.inp, check chemical.out"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Error in file chemical.inp, line " + std::to_string(la) +
                           ", field mineral name: equilibrium minerals gypsum (line " + std::to_string(lg) +
-                          ") and anhydrite differ only in water and cannot both be saturated; make one of them kinetic"),
+                          ") and anhydrite differ only in water and cannot both be saturated in mineral zone 1; make one of them kinetic"),
               std::string::npos)
         << screen;
     const std::string out = read_file(dir / "chemical.out");
     EXPECT_NE(out.find(" Error: the equilibrium minerals gypsum (line " + std::to_string(lg) + ") and anhydrite (line " +
                        std::to_string(la) + ") differ only in water:\n"
-                       "        both cannot be saturated but at one water activity.\n"
+                       "        both cannot be saturated but at one water activity, and mineral zone 1 holds one of them.\n"
                        "        Make one of them kinetic (kinetic flag 1), or leave one out.\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("INITIAL AND INJECTION WATER TYPES"), std::string::npos) << "stopped before the waters";
+    EXPECT_EQ(out.find("Finished reading chemical.inp"), std::string::npos) << "stopped in the zones";
 }
 
 // The remedy: anhydrite by a rate law beside gypsum at equilibrium. At 25 C
