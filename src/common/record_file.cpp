@@ -222,7 +222,7 @@ void RecordFile::write(std::string_view line) {
     pending_bytes_ += record_bytes(line);
     if (exact_ && (line.find('\n') != std::string_view::npos || (!line.empty() && line.back() == '\r')))
         exact_ = false;   // would not read back as one record: keep the file in memory
-    if (pending_bytes_ >= kSpillBytes && streaming_ && exact_ && !spill_failed_) spill();
+    if (open_ && pending_bytes_ >= kSpillBytes && streaming_ && exact_ && !spill_failed_) spill();
 }
 
 void RecordFile::endfile() {

@@ -415,7 +415,8 @@ TEST(RecordFileWindow, RewrittenFileWaitsForTheFlush) {
 
 // Files opened old: written from their start they are replaced without being
 // read; a last line without its newline is not run together with the records
-// appended after it; records that would not read back as one line stay whole.
+// appended after it; records that would not read back as one line stay whole,
+// and so do the records of a file never opened.
 TEST(RecordFileWindow, OldFilesAndRecordsThatSpanLines) {
     const auto p = scratch("old.txt");
     {
@@ -451,6 +452,14 @@ TEST(RecordFileWindow, OldFilesAndRecordsThatSpanLines) {
     EXPECT_EQ(l, "first\nsecond");
     EXPECT_EQ(g.records(), kMany + 1);
     g.close();
+
+    // a file never opened keeps what is written to it and writes nothing
+    const auto q = scratch("never_opened.txt");
+    kx::RecordFile h(q);
+    for (int i = 0; i < kMany; ++i) h.write(numbered(i));
+    EXPECT_FALSE(std::filesystem::exists(q));
+    ASSERT_EQ(h.lines().size(), static_cast<std::size_t>(kMany));
+    EXPECT_EQ(h.lines().back(), numbered(kMany - 1));
 }
 
 // A disk that fills while a listing is written: the writes go on (the records
