@@ -6,7 +6,7 @@
 # to the file MESH in the current directory instead, in the generator's layout.
 import sys
 nx, ny, nz, steps = (int(a) for a in sys.argv[1:5])
-from deck_fields import ri, rr
+from deck_fields import box_connections, ri, rr
 alph = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 def name(i, j, k):
     nkb = (nz - 1) // 35 + 1; njb = (ny - 1) // 35 + 1
@@ -49,13 +49,7 @@ else:
                     m.write(name(i, j, k) + " " * 10 + "    1" + rr(DX * DY * DZ) + rr(DX * DY if k in (1, nz) else 0.0)
                             + " " * 10 + rr((i - 0.5) * DX) + rr((j - 0.5) * DY) + rr(-(k - 0.5) * DZ) + "\n")
         m.write("     \nCONNE\n")
-        for i in range(1, nx + 1):
-            for j in range(1, ny + 1):
-                for k in range(1, nz + 1):
-                    a = name(i, j, k)
-                    if i < nx: m.write(a + name(i + 1, j, k) + " " * 19 + "1" + rr(DX / 2) + rr(DX / 2) + rr(DY * DZ) + "\n")
-                    if j < ny: m.write(a + name(i, j + 1, k) + " " * 19 + "2" + rr(DY / 2) + rr(DY / 2) + rr(DX * DZ) + rr(0.0) + "\n")
-                    if k < nz: m.write(a + name(i, j, k + 1) + " " * 19 + "3" + rr(DZ / 2) + rr(DZ / 2) + rr(DX * DY) + rr(1.0) + "\n")
+        m.writelines(box_connections(name, nx, ny, nz, DX, DY, DZ, 1.0))
         m.write("     \n")
 # a vertical well in the middle of the box, open in the lowest quarter
 L.append("GENER")

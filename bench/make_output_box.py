@@ -14,7 +14,7 @@ import math
 import random
 import sys
 nx, ny, nz, days, nprint = (int(a) for a in sys.argv[1:6])
-from deck_fields import block_name, ri, rr
+from deck_fields import block_name, box_connections, ri, rr
 def name(i, j, k):
     return block_name(((i - 1) * ny + (j - 1)) * nz + (k - 1))
 DX, DY, DZ, DT = 10.0, 10.0, 2.0, 86400.0
@@ -58,13 +58,7 @@ with open("MESH", "w") as m:
                 m.write(name(i, j, k) + " " * 10 + "    1" + rr(DX * DY * DZ) + rr(0.0) + rr(pmx)
                         + rr((i - 0.5) * DX) + rr((j - 0.5) * DY) + rr(-(k - 0.5) * DZ) + "\n")
     m.write("     \nCONNE\n")
-    for i in range(1, nx + 1):
-        for j in range(1, ny + 1):
-            for k in range(1, nz + 1):
-                a = name(i, j, k)
-                if i < nx: m.write(a + name(i + 1, j, k) + " " * 19 + "1" + rr(DX / 2) + rr(DX / 2) + rr(DY * DZ) + "\n")
-                if j < ny: m.write(a + name(i, j + 1, k) + " " * 19 + "2" + rr(DY / 2) + rr(DY / 2) + rr(DX * DZ) + rr(0.0) + "\n")
-                if k < nz: m.write(a + name(i, j, k + 1) + " " * 19 + "3" + rr(DZ / 2) + rr(DZ / 2) + rr(DX * DY) + rr(0.0) + "\n")
+    m.writelines(box_connections(name, nx, ny, nz, DX, DY, DZ, 0.0))
     m.write("     \n")
 q = 0.5   # kg/s
 L.append("GENER")

@@ -7,7 +7,7 @@
 # Usage: make_peer_box.py NX NY NZ [MAX_STEPS]   (writes flow.inp and MESH here)
 import sys
 
-from deck_fields import ri as integer, rr as real
+from deck_fields import box_connections, ri as integer, rr as real
 
 nx, ny, nz = (int(a) for a in sys.argv[1:4])
 max_steps = int(sys.argv[4]) if len(sys.argv) > 4 else 9999
@@ -42,18 +42,7 @@ with open("MESH", "w") as m:
                 m.write(name(i, j, k) + " " * 10 + "    1" + real(vol) + real(0.0) + " " * 10
                         + real((i - 0.5) * dx) + real((j - 0.5) * dy) + real(-(k - 0.5) * dz) + "\n")
     m.write("     \nCONNE\n")
-    for i in range(1, nx + 1):
-        for j in range(1, ny + 1):
-            for k in range(1, nz + 1):
-                a = name(i, j, k)
-                if i < nx:
-                    m.write(a + name(i + 1, j, k) + " " * 19 + "1" + real(dx / 2) + real(dx / 2) + real(dy * dz) + "\n")
-                if j < ny:
-                    m.write(a + name(i, j + 1, k) + " " * 19 + "2" + real(dy / 2) + real(dy / 2) + real(dx * dz)
-                            + real(0.0) + "\n")
-                if k < nz:
-                    m.write(a + name(i, j, k + 1) + " " * 19 + "3" + real(dz / 2) + real(dz / 2) + real(dx * dy)
-                            + real(1.0) + "\n")
+    m.writelines(box_connections(name, nx, ny, nz, dx, dy, dz, 1.0))
     m.write("     \n")
 
 L = [f"CO2 storage box {nx} x {ny} x {nz}: 10 kg/s for one year"]
