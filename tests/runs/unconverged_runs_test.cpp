@@ -6,7 +6,7 @@
 // pressure limit) stops within a few steps with exit 2 and its restart files,
 // where it used to step on without end.
 #include <cmath>
-#include <regex>
+#include <sstream>
 
 #include "reactive_case.hpp"
 
@@ -176,13 +176,23 @@ struct Co2Column {
     fs::path dir(const std::string& tag = "") const { return reactive_dir(flow(), solute(), chemical(), tag); }
 };
 
-// The step number and time of the last step line of flow.out.
+// The step number and time of the last step line of flow.out
+// (" NAME (  KCYC,ITER) ST = time ...").
 std::pair<long, double> last_step(const fs::path& out) {
-    static const std::regex line(R"(^ .{5}\(\s*(\d+),\s*\d+\) ST =\s*(\S+))");
     std::pair<long, double> last{0, 0.0};
-    std::smatch m;
-    for (const auto& l : read_lines(out))
-        if (std::regex_search(l, m, line)) last = {std::stol(m[1]), real_of(m[2])};
+    for (const auto& l : read_lines(out)) {
+        if (l.size() < 8 || l[0] != ' ' || l[6] != '(') continue;
+        const auto comma = l.find(',', 7), close = l.find(')', 7), st = l.find(") ST =", 7);
+        if (comma == std::string::npos || close == std::string::npos || st != close || comma > close) continue;
+        const std::string kcyc = l.substr(7, comma - 7);
+        if (kcyc.find_first_not_of(' ') == std::string::npos ||
+            kcyc.find_first_not_of(" 0123456789") != std::string::npos)
+            continue;
+        std::istringstream rest(l.substr(st + 6));
+        std::string t;
+        if (!(rest >> t)) continue;
+        last = {std::stol(kcyc), real_of(t)};
+    }
     return last;
 }
 
