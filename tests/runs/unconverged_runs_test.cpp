@@ -127,13 +127,22 @@ struct Co2Column {
     double inj = 1e-5, sink = 1.0, timax = 1e7, re1 = 1e-5;
     int noite = 8;
     bool react = true;
+    bool minc = false;   // 5 primary elements of 1 m3 in 3 continua (15 elements)
 
     std::string flow() const {
         std::string s = lj("co2 into a column with a sink", 80) + "\nROCKS\n";
-        s += "sand1    2" + rr(2600) + rr(0.1) + rr(1e-13) + rr(1e-13) + rr(1e-13) + rr(2.5) + rr(1000) + "\n";
-        s += rr(0) + rr(0) + rr(2.5) + rr(1) + "\n";
-        s += "    3     " + rr(0.3) + rr(0.05) + rr(1) + rr(1) + "\n";
-        s += "    7     " + rr(0.457) + rr(0.0) + rr(5.1e-5) + rr(1e7) + rr(0.999) + "\n\n";
+        auto rock = [&](const char* name, double por, double perm) {
+            s += std::string(name) + "    2" + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) + rr(1000) + "\n";
+            s += rr(0) + rr(0) + rr(2.5) + rr(1) + "\n";
+            s += "    3     " + rr(0.3) + rr(0.05) + rr(1) + rr(1) + "\n";
+            s += "    7     " + rr(0.457) + rr(0.0) + rr(5.1e-5) + rr(1e7) + rr(0.999) + "\n";
+        };
+        rock("sand1", 0.1, 1e-13);
+        if (minc) {
+            rock("fract", 0.5, 1e-12);
+            rock("matrx", 0.1, 1e-15);
+        }
+        s += "\n";
         s += "MULTI\n    3    3    3    6\n";
         Param p;
         p.noite = noite;
@@ -144,16 +153,21 @@ struct Co2Column {
         p.dep = {1e7, 0.0, 0.0, 40.0};
         s += p.text();
         if (react) s += "REACT\n" + std::string(30, '0') + "\n";
+        // MINC: 5 primary elements of material 1, each split into fractures
+        // (5 % of its volume, 1 m apart) and two matrix shells
+        const int n = minc ? 5 : 15;
+        auto name = [&](int i) { return minc ? "AA" + ri(i, 3) : "A" + ri(i, 4); };
         s += "ELEME\n";
-        for (int i = 1; i <= 15; ++i)
-            s += "A" + ri(i, 4) + std::string(10, ' ') + "sand1" + rr(1.0) + std::string(20, ' ') + rr(i - 0.5) + rr(0) +
-                 rr(0) + "\n";
+        for (int i = 1; i <= n; ++i)
+            s += name(i) + std::string(10, ' ') + (minc ? "    1" : "sand1") + rr(1.0) + std::string(20, ' ') +
+                 rr(i - 0.5) + rr(0) + rr(0) + "\n";
         s += "\nCONNE\n";
-        for (int i = 1; i < 15; ++i)
-            s += "A" + ri(i, 4) + "A" + ri(i + 1, 4) + std::string(15, ' ') + "    1" + rr(0.5) + rr(0.5) + rr(1.0) +
-                 rr(0) + "\n";
-        s += "\nGENER\nA   1inj 1" + std::string(25, ' ') + "COM3 " + rr(inj) + rr(0) + "\n";
-        if (sink > 0) s += "A  15sin 1" + std::string(25, ' ') + "MASS " + rr(-sink) + "\n";
+        for (int i = 1; i < n; ++i)
+            s += name(i) + name(i + 1) + std::string(15, ' ') + "    1" + rr(0.5) + rr(0.5) + rr(1.0) + rr(0) + "\n";
+        if (minc) s += "\nMESHM\nMINC\nPART ONE-D\n  3  1OUT        1.0\n      0.05\n";
+        const std::string first = minc ? " A  1" : "A   1", last = minc ? " A  5" : "A  15";
+        s += "\nGENER\n" + first + "inj 1" + std::string(25, ' ') + "COM3 " + rr(inj) + rr(0) + "\n";
+        if (sink > 0) s += last + "sin 1" + std::string(25, ' ') + "MASS " + rr(-sink) + "\n";
         return s + "\nSTART\nENDCY\n";
     }
     static std::string solute() {
@@ -355,5 +369,33 @@ TEST(StepCollapse, StepsCutOverAndOverStopTheRun) {
         if (it->find(") ST = ") != std::string::npos) ++steps;
     }
     EXPECT_GE(reduced, 99);
+    expect_restart_files_at_last_step(d);
+}
+
+// The same collapse on a MINC column: CO2 into the fractures of the first
+// element, the sink draining the fractures of the last. The flow alone stops
+// on its rule; the reactive run stops at the same step with exit 2 and the
+// restart files of all 15 continua.
+TEST(StepCollapse, MincColumnStopsWithItsRestartFiles) {
+    Co2Column c;
+    c.minc = true;
+    c.react = false;
+    const auto flow_only = scratch("flow");
+    write_file(flow_only / "flow.inp", c.flow());
+    ASSERT_EQ(run_binary(flow_only), 2) << read_file(flow_only / "screen.txt");
+    ASSERT_EQ(read_lines(flow_only / "MINC").size() > 15u, true);
+    EXPECT_FALSE(line_with(flow_only / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1").empty());
+    EXPECT_TRUE(line_with(flow_only / "flow.out", "REFERENCE TO UNKNOWN ELEMENT").empty());
+    const long failed_step = number_after(flow_only / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
+    ASSERT_GT(failed_step, 0);
+
+    c.react = true;
+    const auto d = c.dir("react");
+    ASSERT_EQ(run_binary(d), 2) << read_file(d / "screen.txt");
+    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1").empty());
+    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
+    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
+    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
+    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
     expect_restart_files_at_last_step(d);
 }
