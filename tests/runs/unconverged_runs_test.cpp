@@ -7,6 +7,7 @@
 // where it used to step on without end.
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "reactive_case.hpp"
 
@@ -214,6 +215,31 @@ void expect_restart_files_at_last_step(const fs::path& d) {
     EXPECT_NEAR(real_of(chem[1]), t, 1e-5 * t);
 }
 
+// The flow-only twin of `c` stops on its rule for a failure after two steps
+// converged at the first iteration; the step that failed.
+long flow_only_failed_step(Co2Column c) {
+    c.react = false;
+    const auto d = scratch("flow");
+    write_file(d / "flow.inp", c.flow());
+    EXPECT_EQ(run_binary(d), 2) << read_file(d / "screen.txt");
+    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1").empty());
+    EXPECT_TRUE(line_with(d / "flow.out", "REFERENCE TO UNKNOWN ELEMENT").empty());
+    return number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
+}
+
+// The reactive run in d stopped at the flow's failed step with exit status
+// `status`: the reason in flow.out, on the terminal and in runlog.out, and
+// the restart files of the last step.
+void expect_reactive_run_stopped_at(const fs::path& d, int status, long failed_step) {
+    ASSERT_EQ(status, 2) << read_file(d / "screen.txt");
+    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1").empty());
+    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
+    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
+    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
+    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
+    expect_restart_files_at_last_step(d);
+}
+
 }  // namespace
 
 // Every step of the clogging column fails in many blocks; the run ends with the
@@ -317,24 +343,10 @@ TEST(UnconvergedChemistry, PassLimitIsWarnedAndCountedButLeavesTheStatus) {
 // of the last step.
 TEST(StepCollapse, ReactiveRunStopsWhereTheFlowAloneStops) {
     Co2Column c;
-    c.react = false;
-    const auto flow_only = scratch("flow");
-    write_file(flow_only / "flow.inp", c.flow());
-    ASSERT_EQ(run_binary(flow_only), 2);
-    const std::string flow_rule = line_with(flow_only / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1");
-    ASSERT_FALSE(flow_rule.empty());
-    const long failed_step = number_after(flow_only / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
-
-    c.react = true;
+    const long failed_step = flow_only_failed_step(c);
+    ASSERT_GT(failed_step, 0);
     const auto d = c.dir("react");
-    ASSERT_EQ(run_binary(d), 2);
-    const std::string rule = line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1");
-    ASSERT_FALSE(rule.empty());
-    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
-    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
-    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
-    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
-    expect_restart_files_at_last_step(d);
+    expect_reactive_run_stopped_at(d, run_binary(d), failed_step);
 
     // without the sink the same run reaches its end
     c.sink = 0.0;
@@ -379,23 +391,14 @@ TEST(StepCollapse, StepsCutOverAndOverStopTheRun) {
 TEST(StepCollapse, MincColumnStopsWithItsRestartFiles) {
     Co2Column c;
     c.minc = true;
-    c.react = false;
-    const auto flow_only = scratch("flow");
-    write_file(flow_only / "flow.inp", c.flow());
-    ASSERT_EQ(run_binary(flow_only), 2) << read_file(flow_only / "screen.txt");
-    ASSERT_EQ(read_lines(flow_only / "MINC").size() > 15u, true);
-    EXPECT_FALSE(line_with(flow_only / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1").empty());
-    EXPECT_TRUE(line_with(flow_only / "flow.out", "REFERENCE TO UNKNOWN ELEMENT").empty());
-    const long failed_step = number_after(flow_only / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
+    const long failed_step = flow_only_failed_step(c);
     ASSERT_GT(failed_step, 0);
-
-    c.react = true;
     const auto d = c.dir("react");
-    ASSERT_EQ(run_binary(d), 2) << read_file(d / "screen.txt");
-    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1").empty());
-    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
-    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
-    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
-    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
-    expect_restart_files_at_last_step(d);
+    expect_reactive_run_stopped_at(d, run_binary(d), failed_step);
+    // SAVE holds the three continua of each of the 5 primary elements
+    std::set<std::string> saved, want;
+    for (const auto& e : read_save(d / "SAVE").el) saved.insert(e.name);
+    for (int i = 1; i <= 5; ++i)
+        for (const char* k : {" ", "2", "3"}) want.insert(k + ("A" + ri(i, 3)));
+    EXPECT_EQ(saved, want);
 }
