@@ -129,6 +129,8 @@ struct Co2Column {
     int noite = 8;
     bool react = true;
     bool minc = false;   // 5 primary elements of 1 m3 in 3 continua (15 elements)
+    int feedback = 0;    // porosity feedback to the flow (1)
+    int sources = 0;     // the chemistry's reaction sources handed to the flow (1: CO2)
 
     std::string flow() const {
         std::string s = lj("co2 into a column with a sink", 80) + "\nROCKS\n";
@@ -171,8 +173,9 @@ struct Co2Column {
         if (sink > 0) s += last + "sin 1" + std::string(25, ' ') + "MASS " + rr(-sink) + "\n";
         return s + "\nSTART\nENDCY\n";
     }
-    static std::string solute() {
-        return "# control\n#\nco2 column\n# options\n2  0  5  1  0  0  0  0  0\n1.0e-4  0.0  6.0  0.0\n"
+    std::string solute() const {
+        return "# control\n#\nco2 column\n# options\n2  0  5  1  0  0  " + std::to_string(feedback) + "  " +
+               std::to_string(sources) + "  0\n1.0e-4  0.0  6.0  0.0\n"
                "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n1.0  1.0  1.0e-9  0.0\n"
                "1  1.0e-6  100  1.0e-8  1.0e-10  0.0  0.0\n1000  0  -2  0  0  0  0  0  5  0\nna+\nhco3-\n\n"
                "1  1  1  0  0  0  0  0  0  0\nend\n";
@@ -201,13 +204,15 @@ std::pair<long, double> last_step(const fs::path& out) {
     return last;
 }
 
-// The run stopped on a collapse: its restart files hold the last step.
-void expect_restart_files_at_last_step(const fs::path& d) {
+// The run stopped on a collapse: its restart files hold the state of the
+// last step; SAVE counts that step, or, after a stop on 25 reductions of a
+// step (`failed_step_counted`), the step that failed.
+void expect_restart_files_at_last_step(const fs::path& d, bool failed_step_counted = false) {
     const auto [kcyc, t] = last_step(d / "flow.out");
     ASSERT_GT(kcyc, 0);
     const Saved sv = read_save(d / "SAVE");
     EXPECT_EQ(sv.el.size(), 15u);
-    EXPECT_EQ(sv.kcyc, kcyc);
+    EXPECT_EQ(sv.kcyc, kcyc + (failed_step_counted ? 1 : 0));
     EXPECT_NEAR(sv.time, t, 1e-5 * t);
     ASSERT_TRUE(fs::exists(d / "savechem"));
     const auto chem = read_lines(d / "savechem");
@@ -385,12 +390,14 @@ TEST(StepCollapse, StepsCutOverAndOverStopTheRun) {
 }
 
 // The same collapse on a MINC column: CO2 into the fractures of the first
-// element, the sink draining the fractures of the last. The flow alone stops
+// element, the sink draining the fractures of the last, with porosity
+// feedback and the CO2 reaction sources handed to the flow. The flow alone stops
 // on its rule; the reactive run stops at the same step with exit 2 and the
 // restart files of all 15 continua.
 TEST(StepCollapse, MincColumnStopsWithItsRestartFiles) {
     Co2Column c;
     c.minc = true;
+    c.feedback = 1;
     const long failed_step = flow_only_failed_step(c);
     ASSERT_GT(failed_step, 0);
     const auto d = c.dir("react");
@@ -401,4 +408,14 @@ TEST(StepCollapse, MincColumnStopsWithItsRestartFiles) {
     for (int i = 1; i <= 5; ++i)
         for (const char* k : {" ", "2", "3"}) want.insert(k + ("A" + ri(i, 3)));
     EXPECT_EQ(saved, want);
+
+    // With the CO2 reaction sources handed to the flow as well, the drained
+    // fractures fail at the smallest step: the run stops after 25 reductions
+    // of that step, also with exit 2 and the restart files.
+    c.sources = 1;
+    const auto with_sources = c.dir("sources");
+    ASSERT_EQ(run_binary(with_sources), 2) << read_file(with_sources / "screen.txt");
+    EXPECT_FALSE(line_with(with_sources / "flow.out", "NO CONVERGENCE AFTER 25 REDUCTIONS OF TIME STEP SIZE").empty());
+    EXPECT_LE(last_step(with_sources / "flow.out").first, failed_step);
+    expect_restart_files_at_last_step(with_sources, true);
 }
