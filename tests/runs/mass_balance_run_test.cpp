@@ -199,10 +199,9 @@ TEST(OpenColumn, OutflowIntoABoundaryElementIsAqueousOutput) {
     }
 }
 
-// The same on a MINC partition of the column, its last fractures draining
-// into a zero-volume (inactive) outlet element or into a well; the matrix
-// keeps part of its gypsum and pore water, so less leaves than in the single
-// continuum.
+// The same on a MINC partition of the column (fractures and two matrix
+// shells of each block), its last fractures draining into a zero-volume
+// (inactive) outlet element or into a well.
 TEST(OpenColumn, MincOutflowIntoAnInactiveElementIsAqueousOutput) {
     const SoluteInput sol = gypsum_column_solute(2);
     const auto well = reactive_dir(gypsum_column(0, true, true).text(), sol.text(), gypsum_column_chemistry(), "_well");
