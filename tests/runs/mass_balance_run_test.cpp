@@ -147,9 +147,10 @@ SoluteInput gypsum_column_solute(int mode) {
 // A 20-block column whose last block drains into an outlet element (`outlet`
 // its volume; 0 makes it the first inactive element), or into a well at the
 // last block that takes what is injected.
-ReactiveColumn gypsum_column(double outlet, bool well) {
+ReactiveColumn gypsum_column(double outlet, bool well, bool minc = false) {
     ReactiveColumn col;
     col.title = "Gypsum column with an outlet";
+    col.minc = minc;
     col.n = 20;
     col.length = 0.2;
     col.darcy = 0.0;   // the sources below
@@ -160,8 +161,8 @@ ReactiveColumn gypsum_column(double outlet, bool well) {
     col.mopr = "0000009400";   // MOPR(8) = 4: the mass balance file
     col.outlet = !well;
     col.outlet_volume = outlet;
-    col.extra = "GENER\nA   1inj 1" + std::string(25, ' ') + "COM1 " + rr(rate) + rr(1.05e5) + "\n";
-    if (well) col.extra += "A  20out 1" + std::string(25, ' ') + "MASS " + rr(-rate) + "\n";
+    col.extra = "GENER\n" + col.source_name(1) + "inj 1" + std::string(25, ' ') + "COM1 " + rr(rate) + rr(1.05e5) + "\n";
+    if (well) col.extra += col.source_name(20) + "out 1" + std::string(25, ' ') + "MASS " + rr(-rate) + "\n";
     col.extra += "\n";
     return col;
 }
@@ -195,6 +196,28 @@ TEST(OpenColumn, OutflowIntoABoundaryElementIsAqueousOutput) {
                 EXPECT_NEAR(q, w, 0.01 * w) << s << ", " << what;
             }
         }
+    }
+}
+
+// The same on a MINC partition of the column (fractures and two matrix
+// shells of each block), its last fractures draining into a zero-volume
+// (inactive) outlet element or into a well.
+TEST(OpenColumn, MincOutflowIntoAnInactiveElementIsAqueousOutput) {
+    const SoluteInput sol = gypsum_column_solute(2);
+    const auto well = reactive_dir(gypsum_column(0, true, true).text(), sol.text(), gypsum_column_chemistry(), "_well");
+    ASSERT_EQ(run_binary(well), 0) << read_file(well / "screen.txt");
+    const auto dir = reactive_dir(gypsum_column(0, false, true).text(), sol.text(), gypsum_column_chemistry(), "_inactive");
+    ASSERT_EQ(run_binary(dir), 0) << read_file(dir / "screen.txt");
+    // 20 primary elements in three continua, and the inactive outlet
+    ASSERT_EQ(read_save(dir / "SAVE").el.size(), 61u);
+    const auto by_well = last_moles(well / "mbalance.out");
+    const auto rows = last_moles(dir / "mbalance.out");
+    for (const auto& [d, what] : {std::pair{well, "well"}, std::pair{dir, "inactive element"}})
+        expect_balance_closes(d / "mbalance.out", {"ca+2", "so4-2", "na+", "cl-"}, 1e-6, what);
+    for (const char* s : {"ca+2", "so4-2", "na+", "cl-"}) {
+        const double q = rows.at(s).aq_out, w = by_well.at(s).aq_out;
+        EXPECT_GT(w, 0.05 * (by_well.at(s).aq0 + by_well.at(s).solid0)) << s << " leaves the column";
+        EXPECT_NEAR(q, w, 0.01 * w) << s;
     }
 }
 

@@ -26,12 +26,22 @@ struct CaseHead {
     double dt_min = 0;            // smallest step (0: the default)
     std::vector<double> dep;
     std::string mopr = "0";
+    bool minc = false;            // two more rocks, for the fractures (100 x perm) and the matrix (perm / 1000)
 
     std::string text() const {
-        std::string s = "ROCKS\n" + lj(rock, 5) + ri(2, 5) + rr(rho) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(cond) +
-                        rr(cp) + "\n" + rr(compr) + rr(0) + rr(cond) + rr(tortx) + "\n";
-        s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
-        s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n\n";
+        std::string s = "ROCKS\n";
+        auto add = [&](const std::string& name, double k) {
+            s += lj(name, 5) + ri(2, 5) + rr(rho) + rr(por) + rr(k) + rr(k) + rr(k) + rr(cond) + rr(cp) + "\n" + rr(compr) +
+                 rr(0) + rr(cond) + rr(tortx) + "\n";
+            s += ri(1, 5) + std::string(5, ' ') + rr(0) + rr(0) + rr(1) + rr(1) + "\n";
+            s += ri(1, 5) + std::string(5, ' ') + rr(0) + "\n";
+        };
+        add(rock, perm);
+        if (minc) {
+            add("FRACT", 100 * perm);
+            add("MATRX", 1e-3 * perm);
+        }
+        s += "\n";
         s += std::string("MULTI\n    3") + (thermal ? "    4" : "    3") + "    3    6\n";
         Param p;
         p.mcyc = mcyc;
@@ -66,6 +76,10 @@ struct ReactiveColumn {
     double outlet_volume = 1e50;  // of the outlet element; 0 makes it the first inactive element
     bool start = true;            // START: elements without initial conditions take the defaults
     std::string extra;            // more flow-input blocks
+    bool minc = false;            // a MINC partition of the column: fractures (5 % of each block, 0.1 m apart) and two matrix shells
+
+    // The element of block i (from 1) that takes a source: in a MINC column its fractures.
+    std::string source_name(int i) const { return minc ? " A" + ri(i, 3) : "A" + ri(i, 4); }
 
     std::string text() const {
         const bool batch = !temps.empty();
@@ -82,24 +96,28 @@ struct ReactiveColumn {
         h.timax = timax;
         h.dep = {p0, 0.0, 0.0, t0};
         h.mopr = mopr;
+        h.minc = minc;
         s += h.text();
         if (!times.empty()) s += times_block(times);
+        // MINC takes the primary elements' rock by number
+        auto name = [&](int i) { return minc ? "AA" + ri(i, 3) : "A" + ri(i, 4); };
+        const std::string rock = minc ? "    1" : "SAND1", out = minc ? "BB  1" : "B   1";
         s += "ELEME\n";
         for (int i = 0; i < nb; ++i)
-            s += "A" + ri(i + 1, 4) + std::string(10, ' ') + "SAND1" + rr(batch ? 1.0 : dx * area) + std::string(20, ' ') +
+            s += name(i + 1) + std::string(10, ' ') + rock + rr(batch ? 1.0 : dx * area) + std::string(20, ' ') +
                  rr(batch ? i : (i + 0.5) * dx) + rr(0) + rr(0) + "\n";
-        if (outlet && !batch) s += "B   1          SAND1" + rr(outlet_volume) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
+        if (outlet && !batch) s += out + std::string(10, ' ') + rock + rr(outlet_volume) + std::string(20, ' ') + rr(length) + rr(0) + rr(0) + "\n";
         s += "\nCONNE\n";
         if (!batch) {
             for (int i = 0; i + 1 < n; ++i)
-                s += "A" + ri(i + 1, 4) + "A" + ri(i + 2, 4) + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(dx / 2) +
-                     rr(area) + rr(0) + "\n";
-            if (outlet)
-                s += "A" + ri(n, 4) + "B   1" + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(1e-3) + rr(area) + rr(0) + "\n";
+                s += name(i + 1) + name(i + 2) + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(dx / 2) + rr(area) + rr(0) + "\n";
+            if (outlet) s += name(n) + out + std::string(15, ' ') + "    1" + rr(dx / 2) + rr(1e-3) + rr(area) + rr(0) + "\n";
         }
         s += "\n";
+        if (minc && !batch) s += "MESHM\nMINC\nPART ONE-D\n  3  1OUT " + rr(0.1) + "\n      0.05\n\n";
         if (darcy > 0 && !batch)
-            s += "GENER\nA   1inj 1" + std::string(25, ' ') + "COM1 " + rr(darcy * area * rho_inj) + rr(1.05e5) + "\n\n";
+            s += "GENER\n" + source_name(1) + "inj 1" + std::string(25, ' ') + "COM1 " + rr(darcy * area * rho_inj) +
+                 rr(1.05e5) + "\n\n";
         if (batch) {
             s += "INCON\n";
             for (int i = 0; i < nb; ++i)

@@ -6,6 +6,7 @@
 // pressure limit) stops within a few steps with exit 2 and its restart files,
 // where it used to step on without end.
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include "reactive_case.hpp"
@@ -127,13 +128,24 @@ struct Co2Column {
     double inj = 1e-5, sink = 1.0, timax = 1e7, re1 = 1e-5;
     int noite = 8;
     bool react = true;
+    bool minc = false;   // 5 primary elements of 1 m3 in 3 continua (15 elements)
+    int feedback = 0;    // porosity feedback to the flow (1)
+    int sources = 0;     // the chemistry's reaction sources handed to the flow (1: CO2)
 
     std::string flow() const {
         std::string s = lj("co2 into a column with a sink", 80) + "\nROCKS\n";
-        s += "sand1    2" + rr(2600) + rr(0.1) + rr(1e-13) + rr(1e-13) + rr(1e-13) + rr(2.5) + rr(1000) + "\n";
-        s += rr(0) + rr(0) + rr(2.5) + rr(1) + "\n";
-        s += "    3     " + rr(0.3) + rr(0.05) + rr(1) + rr(1) + "\n";
-        s += "    7     " + rr(0.457) + rr(0.0) + rr(5.1e-5) + rr(1e7) + rr(0.999) + "\n\n";
+        auto rock = [&](const char* name, double por, double perm) {
+            s += std::string(name) + "    2" + rr(2600) + rr(por) + rr(perm) + rr(perm) + rr(perm) + rr(2.5) + rr(1000) + "\n";
+            s += rr(0) + rr(0) + rr(2.5) + rr(1) + "\n";
+            s += "    3     " + rr(0.3) + rr(0.05) + rr(1) + rr(1) + "\n";
+            s += "    7     " + rr(0.457) + rr(0.0) + rr(5.1e-5) + rr(1e7) + rr(0.999) + "\n";
+        };
+        rock("sand1", 0.1, 1e-13);
+        if (minc) {
+            rock("fract", 0.5, 1e-12);
+            rock("matrx", 0.1, 1e-15);
+        }
+        s += "\n";
         s += "MULTI\n    3    3    3    6\n";
         Param p;
         p.noite = noite;
@@ -144,20 +156,26 @@ struct Co2Column {
         p.dep = {1e7, 0.0, 0.0, 40.0};
         s += p.text();
         if (react) s += "REACT\n" + std::string(30, '0') + "\n";
+        // MINC: 5 primary elements of material 1, each split into fractures
+        // (5 % of its volume, 1 m apart) and two matrix shells
+        const int n = minc ? 5 : 15;
+        auto name = [&](int i) { return minc ? "AA" + ri(i, 3) : "A" + ri(i, 4); };
         s += "ELEME\n";
-        for (int i = 1; i <= 15; ++i)
-            s += "A" + ri(i, 4) + std::string(10, ' ') + "sand1" + rr(1.0) + std::string(20, ' ') + rr(i - 0.5) + rr(0) +
-                 rr(0) + "\n";
+        for (int i = 1; i <= n; ++i)
+            s += name(i) + std::string(10, ' ') + (minc ? "    1" : "sand1") + rr(1.0) + std::string(20, ' ') +
+                 rr(i - 0.5) + rr(0) + rr(0) + "\n";
         s += "\nCONNE\n";
-        for (int i = 1; i < 15; ++i)
-            s += "A" + ri(i, 4) + "A" + ri(i + 1, 4) + std::string(15, ' ') + "    1" + rr(0.5) + rr(0.5) + rr(1.0) +
-                 rr(0) + "\n";
-        s += "\nGENER\nA   1inj 1" + std::string(25, ' ') + "COM3 " + rr(inj) + rr(0) + "\n";
-        if (sink > 0) s += "A  15sin 1" + std::string(25, ' ') + "MASS " + rr(-sink) + "\n";
+        for (int i = 1; i < n; ++i)
+            s += name(i) + name(i + 1) + std::string(15, ' ') + "    1" + rr(0.5) + rr(0.5) + rr(1.0) + rr(0) + "\n";
+        if (minc) s += "\nMESHM\nMINC\nPART ONE-D\n  3  1OUT        1.0\n      0.05\n";
+        const std::string first = minc ? " A  1" : "A   1", last = minc ? " A  5" : "A  15";
+        s += "\nGENER\n" + first + "inj 1" + std::string(25, ' ') + "COM3 " + rr(inj) + rr(0) + "\n";
+        if (sink > 0) s += last + "sin 1" + std::string(25, ' ') + "MASS " + rr(-sink) + "\n";
         return s + "\nSTART\nENDCY\n";
     }
-    static std::string solute() {
-        return "# control\n#\nco2 column\n# options\n2  0  5  1  0  0  0  0  0\n1.0e-4  0.0  6.0  0.0\n"
+    std::string solute() const {
+        return "# control\n#\nco2 column\n# options\n2  0  5  1  0  0  " + std::to_string(feedback) + "  " +
+               std::to_string(sources) + "  0\n1.0e-4  0.0  6.0  0.0\n"
                "'thermok.dat'\niter.out\naqu.tec\nmin.tec\ngas.tec\ntime.tec\n1.0  1.0  1.0e-9  0.0\n"
                "1  1.0e-6  100  1.0e-8  1.0e-10  0.0  0.0\n1000  0  -2  0  0  0  0  0  5  0\nna+\nhco3-\n\n"
                "1  1  1  0  0  0  0  0  0  0\nend\n";
@@ -196,18 +214,45 @@ std::pair<long, double> last_step(const fs::path& out) {
     return last;
 }
 
-// The run stopped on a collapse: its restart files hold the last step.
-void expect_restart_files_at_last_step(const fs::path& d) {
+// The run stopped on a collapse: its restart files hold the state of the
+// last step; SAVE counts that step, or, after a stop on 25 reductions of a
+// step (`failed_step_counted`), the step that failed.
+void expect_restart_files_at_last_step(const fs::path& d, bool failed_step_counted = false) {
     const auto [kcyc, t] = last_step(d / "flow.out");
     ASSERT_GT(kcyc, 0);
     const Saved sv = read_save(d / "SAVE");
     EXPECT_EQ(sv.el.size(), 15u);
-    EXPECT_EQ(sv.kcyc, kcyc);
+    EXPECT_EQ(sv.kcyc, kcyc + (failed_step_counted ? 1 : 0));
     EXPECT_NEAR(sv.time, t, 1e-5 * t);
     ASSERT_TRUE(fs::exists(d / "savechem"));
     const auto chem = read_lines(d / "savechem");
     ASSERT_GE(chem.size(), 2u);
     EXPECT_NEAR(real_of(chem[1]), t, 1e-5 * t);
+}
+
+// The flow-only twin of `c` stops on its rule for a failure after two steps
+// converged at the first iteration; the step that failed.
+long flow_only_failed_step(Co2Column c) {
+    c.react = false;
+    const auto d = scratch("flow");
+    write_file(d / "flow.inp", c.flow());
+    EXPECT_EQ(run_binary(d), 2) << read_file(d / "screen.txt");
+    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1").empty());
+    EXPECT_TRUE(line_with(d / "flow.out", "REFERENCE TO UNKNOWN ELEMENT").empty());
+    return number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
+}
+
+// The reactive run in d stopped at the flow's failed step with exit status
+// `status`: the reason in flow.out, on the terminal and in runlog.out, and
+// the restart files of the last step.
+void expect_reactive_run_stopped_at(const fs::path& d, int status, long failed_step) {
+    ASSERT_EQ(status, 2) << read_file(d / "screen.txt");
+    EXPECT_FALSE(line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1").empty());
+    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
+    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
+    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
+    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
+    expect_restart_files_at_last_step(d);
 }
 
 }  // namespace
@@ -313,24 +358,10 @@ TEST(UnconvergedChemistry, PassLimitIsWarnedAndCountedButLeavesTheStatus) {
 // of the last step.
 TEST(StepCollapse, ReactiveRunStopsWhereTheFlowAloneStops) {
     Co2Column c;
-    c.react = false;
-    const auto flow_only = scratch("flow");
-    write_file(flow_only / "flow.inp", c.flow());
-    ASSERT_EQ(run_binary(flow_only), 2);
-    const std::string flow_rule = line_with(flow_only / "flow.out", "FOLLOWING TWO STEPS THAT CONVERGED ON ITER = 1");
-    ASSERT_FALSE(flow_rule.empty());
-    const long failed_step = number_after(flow_only / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #");
-
-    c.react = true;
+    const long failed_step = flow_only_failed_step(c);
+    ASSERT_GT(failed_step, 0);
     const auto d = c.dir("react");
-    ASSERT_EQ(run_binary(d), 2);
-    const std::string rule = line_with(d / "flow.out", "FOLLOWING TWO STEPS THAT MET THE TOLERANCE ON ITER = 1");
-    ASSERT_FALSE(rule.empty());
-    EXPECT_EQ(number_after(d / "flow.out", "CONVERGENCE FAILURE ON TIME STEP #"), failed_step);
-    EXPECT_EQ(count_lines(d / "screen.txt", "Time step collapse at time (s) ="), 1);
-    EXPECT_EQ(count_lines(d / "runlog.out", "Time step collapse at time (s) ="), 1);
-    EXPECT_LE(last_step(d / "flow.out").first, failed_step + 1);
-    expect_restart_files_at_last_step(d);
+    expect_reactive_run_stopped_at(d, run_binary(d), failed_step);
 
     // without the sink the same run reaches its end
     c.sink = 0.0;
@@ -366,4 +397,35 @@ TEST(StepCollapse, StepsCutOverAndOverStopTheRun) {
     }
     EXPECT_GE(reduced, 99);
     expect_restart_files_at_last_step(d);
+}
+
+// The same collapse on a MINC column: CO2 into the fractures of the first
+// element, the sink draining the fractures of the last, with porosity
+// feedback and the CO2 reaction sources handed to the flow. The flow alone stops
+// on its rule; the reactive run stops at the same step with exit 2 and the
+// restart files of all 15 continua.
+TEST(StepCollapse, MincColumnStopsWithItsRestartFiles) {
+    Co2Column c;
+    c.minc = true;
+    c.feedback = 1;
+    const long failed_step = flow_only_failed_step(c);
+    ASSERT_GT(failed_step, 0);
+    const auto d = c.dir("react");
+    expect_reactive_run_stopped_at(d, run_binary(d), failed_step);
+    // SAVE holds the three continua of each of the 5 primary elements
+    std::set<std::string> saved, want;
+    for (const auto& e : read_save(d / "SAVE").el) saved.insert(e.name);
+    for (int i = 1; i <= 5; ++i)
+        for (const char* k : {" ", "2", "3"}) want.insert(k + ("A" + ri(i, 3)));
+    EXPECT_EQ(saved, want);
+
+    // With the CO2 reaction sources handed to the flow as well, the drained
+    // fractures fail at the smallest step: the run stops after 25 reductions
+    // of that step, also with exit 2 and the restart files.
+    c.sources = 1;
+    const auto with_sources = c.dir("sources");
+    ASSERT_EQ(run_binary(with_sources), 2) << read_file(with_sources / "screen.txt");
+    EXPECT_FALSE(line_with(with_sources / "flow.out", "NO CONVERGENCE AFTER 25 REDUCTIONS OF TIME STEP SIZE").empty());
+    EXPECT_LE(last_step(with_sources / "flow.out").first, failed_step);
+    expect_restart_files_at_last_step(with_sources, true);
 }
