@@ -6,6 +6,7 @@
 
 #include "chem_input/db_storage.hpp"
 #include "chem_setup/storage.hpp"
+#include "coupling/transfer.hpp"
 
 namespace kx::coupling {
 
@@ -58,7 +59,7 @@ void solid_co2(Run& r) {
                 if (ci.ichemnode.min(g, 1 + j) == carrier) nu += ci.chemnode.min_stq(g, j);
             if (nu != 0.0) carbon.emplace_back(g, nu);
         }
-    const double mco2 = r.fl.gaslaw[3];   // g/mol: mol/L of medium to kg/m3
+    const double mco2 = co2_g_per_mol(r);   // g/mol: mol/L of medium to kg/m3
     const auto& vm = cs.vmineral;
     for (i64 n = 1; n <= nb; ++n) {
         double s = 0.0;
